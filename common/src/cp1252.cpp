@@ -1,0 +1,74 @@
+#include "velto/cp1252.h"
+
+#include <iconv.h>
+
+namespace velto {
+
+namespace {
+
+// Runs one whole conversion through iconv; empty on an invalid or
+// unconvertible sequence, with *stop set to how many input bytes were read.
+std::optional<std::string> Convert(const char* to, const char* from, std::string_view in,
+                                   std::size_t* stop) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(in.size() * 4 + 4, '\0');
+  char* src = const_cast<char*>(in.data());
+  std::size_t srcLeft = in.size();
+  char* dst = out.data();
+  std::size_t dstLeft = out.size();
+  const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (rc == static_cast<std::size_t>(-1)) {
+    if (stop) *stop = in.size() - srcLeft;
+    return std::nullopt;
+  }
+  out.resize(out.size() - dstLeft);
+  return out;
+}
+
+std::size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* bad) {
+  std::size_t stop = 0;
+  auto out = Convert("WINDOWS-1252", "UTF-8", utf8, &stop);
+  if (!out && bad && stop < utf8.size()) {
+    const std::size_t len = Utf8Length(static_cast<unsigned char>(utf8[stop]));
+    *bad = std::string(utf8.substr(stop, len));
+  }
+  return out;
+}
+
+std::string Cp1252ToUtf8(std::string_view cp1252) {
+  std::string out;
+  out.reserve(cp1252.size() * 2);
+  // Convert byte by byte so that the undefined bytes pass through as C1 controls.
+  std::size_t start = 0;
+  auto flush = [&](std::size_t end) {
+    if (end > start) {
+      if (auto part = Convert("UTF-8", "WINDOWS-1252", cp1252.substr(start, end - start), nullptr))
+        out += *part;
+    }
+  };
+  for (std::size_t i = 0; i < cp1252.size(); ++i) {
+    const auto b = static_cast<unsigned char>(cp1252[i]);
+    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+      flush(i);
+      out += static_cast<char>(0xC2);
+      out += static_cast<char>(b);
+      start = i + 1;
+    }
+  }
+  flush(cp1252.size());
+  return out;
+}
+
+}  // namespace velto

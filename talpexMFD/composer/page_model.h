@@ -1,0 +1,97 @@
+// The console's pages as data: which controls a command page holds, how the
+// command text is built from them, and what runs when a control is left or
+// clicked. Plain C++ so that tests can drive every page without a window.
+//
+// Texts of controls are Windows-1252 bytes, one byte per character, exactly
+// as they will cross the serial line. Captions, labels and messages are
+// UTF-8: they are only shown.
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace talpex {
+
+enum class PrinterLine { Kova, Pirel };
+
+// Console settings that outlive one send cycle.
+struct ConsoleState {
+  PrinterLine line = PrinterLine::Pirel;      // LinhaKova / LinhaPirel
+  bool qx = true;                             // LinhaQX
+  int unitPriceDecimals = 2;                  // UnitPriceDecimals
+  std::string exemptOptionDigits = "000000";  // ExemptOptionDigits of ESC.54
+};
+
+enum class FieldKind {
+  Edit,      // one-line text
+  MaskEdit,  // one-line text with an optional entry mask
+  Memo,      // multi-line text; lines joined by "\r\n"
+  Combo,     // drop-down list; text() is the current text
+  Check,     // check box
+  Radio,     // radio button, exclusive within its group on the page
+  Spin,      // whole number; text() gives its digits
+  Button,    // push button (handlers only)
+  Group,     // a titled frame; label is its title
+};
+
+// One control of a page. The object name is the name the pages use.
+struct FieldSpec {
+  const char* name;
+  FieldKind kind;
+  const char* label = "";    // caption or the label beside the control (UTF-8)
+  const char* initial = "";  // initial text (UTF-8); "1" for a check box or radio checked at start;
+                             // combo items separated by "\n", the first one shown
+  int maxLength = 0;         // typing limit, 0 = none
+  const char* mask = "";     // Qt input mask, "" = none
+  const char* group = "";    // radio group, or the Group frame a control sits in
+};
+
+// Thrown by a rule or composer to report an error to the operator; it ends
+// the operation in progress (a send cycle is then not sent).
+struct ComposeError : std::runtime_error {
+  using std::runtime_error::runtime_error;  // the message is UTF-8
+};
+
+// The window as the composers see it: read and write controls by name, show
+// messages, move the focus.
+class Fields {
+ public:
+  virtual ~Fields() = default;
+  virtual std::string text(std::string_view name) const = 0;
+  virtual bool checked(std::string_view name) const = 0;
+  virtual void setText(std::string_view name, std::string_view text) = 0;
+  virtual void setChecked(std::string_view name, bool on) = 0;
+  virtual void setCaption(std::string_view name, std::string_view utf8, std::string_view color) = 0;
+  virtual void focus(std::string_view name) = 0;
+  virtual void showMessage(std::string_view utf8) = 0;  // modal message box
+};
+
+// What a composer hands to the send cycle.
+struct Composition {
+  bool send = true;  // false: the cycle ends early, nothing is sent
+  std::string text;  // CommandText, ESC included
+  std::string tail;  // CommandTail (only ESC.12)
+};
+
+using ComposeFn = Composition (*)(Fields&, ConsoleState&);
+
+enum class Event { Exit, Enter, Click };
+
+// A rule that runs when a control is left, entered or clicked.
+struct Handler {
+  const char* control;
+  Event event;
+  void (*run)(Fields&, ConsoleState&);
+};
+
+// A command page: its controls, its composer, its handlers.
+struct CommandPage {
+  int number;  // the command number, 1 to 65 (65 is the capture page)
+  std::span<const FieldSpec> fields;
+  ComposeFn compose = nullptr;  // null: CommandText is left as it was
+  std::span<const Handler> handlers = {};
+};
+
+}  // namespace talpex
