@@ -22,6 +22,7 @@ struct ConsoleState {
   bool qx = true;                             // LinhaQX
   int unitPriceDecimals = 2;                  // UnitPriceDecimals
   std::string exemptOptionDigits = "000000";  // ExemptOptionDigits of ESC.54
+  bool captureCancelled = false;              // CaptureCancelled, set by "&Cancelar"
 };
 
 enum class FieldKind {
@@ -36,6 +37,13 @@ enum class FieldKind {
   Group,     // a titled frame; label is its title
 };
 
+// Further traits of a control, ORed into FieldSpec::flags.
+enum FieldFlag : unsigned {
+  kHidden = 1,     // not shown until a rule shows it (setVisible)
+  kReadOnly = 2,   // the operator cannot type into it
+  kNoTabStop = 4,  // skipped by the Tab key
+};
+
 // One control of a page. The object name is the name the pages use.
 struct FieldSpec {
   const char* name;
@@ -44,8 +52,16 @@ struct FieldSpec {
   const char* initial = "";  // initial text (UTF-8); "1" for a check box or radio checked at start;
                              // combo items separated by "\n", the first one shown
   int maxLength = 0;         // typing limit, 0 = none
-  const char* mask = "";     // Qt input mask, "" = none
-  const char* group = "";    // radio group, or the Group frame a control sits in
+  const char* mask = "";     // entry mask as the pages write it ("99/99/9999;1;_"), "" = none:
+                             // the mask's characters, then ";" and 1 when the text keeps the
+                             // mask's separators (0 when it keeps only what was typed), then
+                             // ";" and the character shown in empty positions
+  const char* group = "";    // radio group, or the Group frame a control sits in; a radio
+                             // group that names no Group of the page gets a frame titled
+                             // with the group's text
+  unsigned flags = 0;        // FieldFlag values
+  int minimum = 0;           // range of a Spin
+  int maximum = 0;
 };
 
 // Thrown by a rule or composer to report an error to the operator; it ends
@@ -66,6 +82,18 @@ class Fields {
   virtual void setCaption(std::string_view name, std::string_view utf8, std::string_view color) = 0;
   virtual void focus(std::string_view name) = 0;
   virtual void showMessage(std::string_view utf8) = 0;  // modal message box
+  // Shows or hides a control (a decoded view, the capture's panels).
+  virtual void setVisible(std::string_view /*name*/, bool /*on*/) {}
+  // Gives a masked entry another mask (notation of FieldSpec::mask) and typing limit.
+  virtual void setMask(std::string_view /*name*/, std::string_view /*mask*/, int /*maxLength*/) {}
+};
+
+// The printer link as the reply rules see it: one command out, its reply
+// back. Both texts are Windows-1252 bytes; the command begins with ESC.
+class Exchange {
+ public:
+  virtual ~Exchange() = default;
+  virtual std::string send(std::string_view command) = 0;
 };
 
 // What a composer hands to the send cycle.
@@ -86,12 +114,18 @@ struct Handler {
   void (*run)(Fields&, ConsoleState&);
 };
 
+// Runs after the send cycle's exchange with the reply in `reply`: decodes it
+// into the page, and may ask for further blocks, leaving the last reply in
+// `reply` (it is what the reply area then shows).
+using ReplyFn = void (*)(Fields&, ConsoleState&, Exchange&, std::string& reply);
+
 // A command page: its controls, its composer, its handlers.
 struct CommandPage {
   int number;  // the command number, 1 to 65 (65 is the capture page)
   std::span<const FieldSpec> fields;
   ComposeFn compose = nullptr;  // null: CommandText is left as it was
   std::span<const Handler> handlers = {};
+  ReplyFn onReply = nullptr;  // null: the reply is only shown
 };
 
 }  // namespace talpex
