@@ -437,6 +437,12 @@ int TransmitBytes(const std::uint8_t* bytes, int count) {
       LogNotice("ERRO - PORTA NÃO EXISTE (SioPutc)");
       return -1;
     }
+    if (rc < 0) {
+      // A byte the system refused to write was not sent: say so rather than
+      // wait for an answer to a frame that never left.
+      LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (SioPutc)", rc));
+      return -1;
+    }
   }
   return count;
 }
