@@ -13,6 +13,7 @@
 #include "framing.h"
 #include "link_state.h"
 #include "log.h"
+#include "log_secrets.h"
 #include "platform.h"
 #include "port.h"
 #include "settings.h"
@@ -71,7 +72,8 @@ void Transmit() {
   if (attempt > 1)
     LogNotice(Format("<<< retransmitindo o texto abaixo - tentativa %d >>>", attempt));
   const int length = l.transmitLength.load();
-  WriteLog(kFrameSent, l.transmitFrame.data(), static_cast<std::size_t>(length));
+  const auto logged = FrameForLog({l.transmitFrame.data(), static_cast<std::size_t>(length)});
+  WriteLog(kFrameSent, logged.data(), logged.size());
   l.lastAck = 0;
 
   const int n = TransmitBytes(l.transmitFrame.data(), length);
