@@ -3,7 +3,7 @@
 #include "capture_block.h"
 #include "capture_command.h"
 #include "capture_file_name.h"
-#include "decoding/reply_field.h"
+#include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
 
 namespace talpex {
@@ -41,7 +41,7 @@ CaptureEnd FileFailed(CaptureIo& io, const std::string& name, const std::string&
 
 }  // namespace
 
-BlockReply SendBlock(std::string_view command, const CaptureSendFn& send, CaptureView& view) {
+BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& view) {
   const std::string reply = send(command);
   BlockReply result{!IsRefusedBlockReply(reply), CaptureBlockOf(reply)};
   if (!result.ok) view.addReplyLine(velto::Cp1252ToUtf8(result.block));

@@ -8,12 +8,9 @@
 
 #include "capture_file.h"
 #include "composer/page_model.h"
+#include "decoding/reply_envelope.h"
 
 namespace talpex {
-
-// Sends one command text (ESC included, Windows-1252) to the printer and
-// returns the reply text (EnviaComando).
-using CaptureSendFn = std::function<std::string(std::string_view command)>;
 
 // What the run shows, as the window does it. Texts are UTF-8 unless named
 // otherwise.
@@ -51,7 +48,7 @@ struct CaptureState {
 
 // Everything a run talks to.
 struct CaptureIo {
-  CaptureSendFn send;
+  SendFn send;
   std::function<void()> processEvents;  // lets the window handle its pending events
   CaptureView& view;
   CaptureFile& file;
@@ -80,7 +77,7 @@ struct BlockReply {
 // SendBlock: sends one command and makes CaptureBlock from its reply. On a
 // refusal the block (the printer's error text after three spaces) is added
 // to the reply area.
-BlockReply SendBlock(std::string_view command, const CaptureSendFn& send, CaptureView& view);
+BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& view);
 
 // CaptureToFile: one capture run of a mode, 1 to 5 (see CaptureCommand for
 // flag and the fields read). Sends the mode's command, then the continuation

@@ -4,17 +4,12 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
-#include "reply_field.h"
+#include "reply_envelope.h"
 
 namespace talpex {
-
-// Sends one command text (ESC included, Windows-1252) to the printer and
-// returns the reply text.
-using SendFn = std::function<std::string(std::string_view command)>;
 
 struct ReductionRecord {
   static constexpr std::size_t kSize = 2132;

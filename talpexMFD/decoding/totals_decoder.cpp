@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "reply_field.h"
+#include "reply_envelope.h"
 
 namespace talpex {
 

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "reply_field.h"
+#include "reply_envelope.h"
 #include "velto/cp1252.h"
 
 namespace talpex {

@@ -1,4 +1,4 @@
-#include "reply_field.h"
+#include "reply_envelope.h"
 
 #include "velto/cp1252.h"
 

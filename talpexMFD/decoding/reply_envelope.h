@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,10 @@ inline constexpr std::string_view kContinueCommand = "\x1b.++}";
 
 // The printer's end-of-data reply of a block-wise reading.
 inline constexpr std::string_view kEndOfDataReply = ".]}";
+
+// Sends one command text (ESC included, Windows-1252) to the printer and
+// returns the reply text: EnviaComando as the readings use it.
+using SendFn = std::function<std::string(std::string_view command)>;
 
 // The characters of a reply from a 1-based position, as many as length;
 // fewer, or none, where the reply ends earlier.
