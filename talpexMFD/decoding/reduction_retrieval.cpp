@@ -19,12 +19,11 @@ ReductionRetrieval CollectReductionData(std::string firstReply, const SendFn& se
     if (reply.size() > kBlockFrame) {
       const std::string_view data =
           std::string_view(reply).substr(kBlockHead, reply.size() - kBlockFrame);
-      const std::size_t room =
-          ReductionRecord::kSize - std::min(result.received, ReductionRecord::kSize);
-      const std::size_t stored = std::min(data.size(), room);
-      std::copy_n(
-          data.begin(), stored,
-          result.record.bytes.begin() + static_cast<std::ptrdiff_t>(ReductionRecord::kSize - room));
+      // Where this block goes; past the end of the record it is dropped.
+      const std::size_t at = std::min(result.received, ReductionRecord::kSize);
+      const std::size_t stored = std::min(data.size(), ReductionRecord::kSize - at);
+      std::copy_n(data.begin(), stored,
+                  result.record.bytes.begin() + static_cast<std::ptrdiff_t>(at));
       result.received += data.size();
     }
     reply = send(kContinueCommand);
