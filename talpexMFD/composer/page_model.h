@@ -44,7 +44,8 @@ struct FieldSpec {
   const char* initial = "";  // initial text (UTF-8); "1" for a check box or radio checked at start;
                              // combo items separated by "\n", the first one shown
   int maxLength = 0;         // typing limit, 0 = none
-  const char* mask = "";     // Qt input mask, "" = none
+  const char* mask = "";     // entry mask as the pages write it ("999;0; ", "99/99/9999;1;_"),
+                             // "" = none; the window adapts it to its own mask syntax
   const char* group = "";    // radio group, or the Group frame a control sits in
 };
 
