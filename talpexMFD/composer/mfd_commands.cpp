@@ -1,6 +1,10 @@
 // Pages and composers of the detail-tape memory and QX-line commands.
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <string>
 
 #include "entry_rules.h"
 #include "programming_fields.h"
