@@ -18,8 +18,11 @@ constexpr FieldSpec kCaptura[] = {
     {"EdSnIni", K::MaskEdit, "Inicial", "", 0, "", "GrupoSelecao"},
     {"EdSnFim", K::MaskEdit, "Final", "", 0, "", "GrupoSelecao"},
     {"SnSimplicado", K::Check, "Simplificado", "", 0, "", "Panelsn"},
-    {"Memosn", K::Memo, "", "", 0, "", "", kHidden | kReadOnly},
-    {"BtVolta", K::Button, "Selecionar outro tipo de Leitura", "", 0, "", "", kHidden},
+    {.name = "Memosn", .kind = K::Memo, .readOnly = true, .flags = kHidden},
+    {.name = "BtVolta",
+     .kind = K::Button,
+     .label = "Selecionar outro tipo de Leitura",
+     .flags = kHidden},
 };
 
 constexpr CommandPage kPages[] = {

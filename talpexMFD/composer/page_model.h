@@ -21,7 +21,7 @@ struct ConsoleState {
   PrinterLine line = PrinterLine::Pirel;      // LinhaKova / LinhaPirel
   bool qx = true;                             // LinhaQX
   int unitPriceDecimals = 2;                  // UnitPriceDecimals
-  std::string exemptOptionDigits = "000000";  // ExemptOptionDigits of ESC.54
+  std::string exemptOptionDigits = "111111";  // ExemptOptionDigits of ESC.54
   bool captureCancelled = false;              // CaptureCancelled, set by "&Cancelar"
 };
 
@@ -40,8 +40,7 @@ enum class FieldKind {
 // Further traits of a control, ORed into FieldSpec::flags.
 enum FieldFlag : unsigned {
   kHidden = 1,     // not shown until a rule shows it (setVisible)
-  kReadOnly = 2,   // the operator cannot type into it
-  kNoTabStop = 4,  // skipped by the Tab key
+  kNoTabStop = 2,  // skipped by the Tab key
 };
 
 // One control of a page. The object name is the name the pages use.
@@ -50,18 +49,22 @@ struct FieldSpec {
   FieldKind kind;
   const char* label = "";    // caption or the label beside the control (UTF-8)
   const char* initial = "";  // initial text (UTF-8); "1" for a check box or radio checked at start;
-                             // combo items separated by "\n", the first one shown
+                             // combo items separated by "\n", shownItem the one shown
   int maxLength = 0;         // typing limit, 0 = none
-  const char* mask = "";     // entry mask as the pages write it ("99/99/9999;1;_"), "" = none:
-                             // the mask's characters, then ";" and 1 when the text keeps the
-                             // mask's separators (0 when it keeps only what was typed), then
+  const char* mask = "";     // entry mask as the pages write it ("999;0; ", "99/99/9999;1;_"),
+                             // "" = none; the window adapts it to its own mask syntax: the
+                             // mask's characters, then ";" and 1 when the text keeps the
+                             // mask's separators and blanks (0: only what was typed), then
                              // ";" and the character shown in empty positions
   const char* group = "";    // radio group, or the Group frame a control sits in; a radio
                              // group that names no Group of the page gets a frame titled
                              // with the group's text
+  bool password = false;     // Edit holding a secret: what is typed is shown masked
+  bool readOnly = false;     // shown only: the operator cannot change the text
+  int minimum = 0;           // Spin: lowest value
+  int maximum = 0;           // Spin: highest value
+  int shownItem = 0;         // Combo: the item shown at start, counted from 0
   unsigned flags = 0;        // FieldFlag values
-  int minimum = 0;           // range of a Spin
-  int maximum = 0;
 };
 
 // Thrown by a rule or composer to report an error to the operator; it ends

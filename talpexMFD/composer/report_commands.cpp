@@ -57,7 +57,7 @@ constexpr FieldSpec kLeituraTotais[] = {
     {"Tipo27_K", K::Radio, "K", "", 0, "", "Tipo"},
     {"Tipo27_L", K::Radio, "L", "", 0, "", "Tipo"},
     {"tipo27_M", K::Radio, "M", "", 0, "", "Tipo"},
-    {"Memo27", K::Memo, "", "", 0, "", "", kHidden | kReadOnly | kNoTabStop},
+    {.name = "Memo27", .kind = K::Memo, .readOnly = true, .flags = kHidden | kNoTabStop},
 };
 
 constexpr FieldSpec kStatusTransacao[] = {
@@ -71,7 +71,7 @@ constexpr FieldSpec kStatusTransacao[] = {
     {"X28", K::Radio, "X", "", 0, "", "Tipo"},
     {"Y28", K::Radio, "Y", "", 0, "", "Tipo"},
     {"Z28", K::Radio, "Z", "", 0, "", "Tipo"},
-    {"Memo28", K::Memo, "", "", 0, "", "", kHidden | kReadOnly | kNoTabStop},
+    {.name = "Memo28", .kind = K::Memo, .readOnly = true, .flags = kHidden | kNoTabStop},
 };
 
 constexpr FieldSpec kLeituraTabelas[] = {

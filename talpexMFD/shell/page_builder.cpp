@@ -107,7 +107,8 @@ class Builder {
         const int chars = c.mask ? static_cast<int>(c.mask->inputMask().size())
                                  : (f.maxLength > 0 ? f.maxLength : 12);
         edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (qMin(chars, 56) + 3) + 8);
-        if (f.flags & kReadOnly) edit->setReadOnly(true);
+        if (f.readOnly) edit->setReadOnly(true);
+        if (f.password) edit->setEchoMode(QLineEdit::Password);
         item = labelled(edit, f.label, c);
         break;
       }
@@ -115,7 +116,7 @@ class Builder {
         auto* memo = new QPlainTextEdit;
         c.widget = memo;
         memo->setPlainText(Utf8(f.initial).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        if (f.flags & kReadOnly) {
+        if (f.readOnly) {
           memo->setReadOnly(true);
           memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
           memo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -141,7 +142,7 @@ class Builder {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(Utf8(f.initial).split(u'\n'));
-        combo->setCurrentIndex(0);
+        combo->setCurrentIndex(f.shownItem);
         if (f.maxLength > 0) combo->lineEdit()->setMaxLength(f.maxLength);
         combo->setMinimumContentsLength(16);
         item = labelled(combo, f.label, c);
