@@ -56,7 +56,7 @@ QGroupBox* Band(const QString& name, const QString& title) {
 
 QHBoxLayout* Row(QWidget* parent) {
   auto* row = new QHBoxLayout(parent);
-  row->setContentsMargins(6, 0, 6, 2);
+  row->setContentsMargins(6, 0, 6, 0);
   row->setSpacing(10);
   return row;
 }
@@ -125,7 +125,7 @@ void TFormECF::buildWindow() {
   form_ = new QWidget(this);
   form_->setObjectName(QStringLiteral("Form"));
   auto* column = new QVBoxLayout(form_);
-  column->setContentsMargins(4, 2, 4, 0);
+  column->setContentsMargins(4, 0, 4, 0);
   column->setSpacing(2);
   column->addWidget(buildPortBands());
   column->addWidget(buildPages(), 1);
@@ -258,6 +258,10 @@ QWidget* TFormECF::buildPages() {
 
   column->addWidget(selectorArea);
   column->addWidget(stack_, 1);
+  // Hidden, the pages keep their place: the bands above stay as they are.
+  QSizePolicy policy = pageControl_->sizePolicy();
+  policy.setRetainSizeWhenHidden(true);
+  pageControl_->setSizePolicy(policy);
   pageControl_->setEnabled(false);
   pageControl_->hide();
   return pageControl_;

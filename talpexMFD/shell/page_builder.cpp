@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <map>
+#include <string_view>
 
 #include "controls.h"
 #include "flow_layout.h"
@@ -48,7 +50,21 @@ class Builder {
     for (const FieldSpec& f : fields) {
       if (f.kind == FieldKind::Group) frameOf(f.name, Utf8(f.label)).declared = true;
     }
-    for (const FieldSpec& f : fields) add(f);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FieldSpec& f = fields[i];
+      if (i + 1 < fields.size() && LinePrefix(f, fields[i + 1])) {
+        // An attribute and its text line: one row, so each pair reads together.
+        auto* row = new QWidget;
+        auto* box = new QHBoxLayout(row);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(2);
+        box->addWidget(create(f));
+        box->addWidget(create(fields[++i]));
+        place(row, f.group);
+      } else {
+        place(create(f), f.group);
+      }
+    }
     return page_;
   }
 
@@ -92,7 +108,16 @@ class Builder {
     return item;
   }
 
-  void add(const FieldSpec& f) {
+  // A short unlabelled entry followed by an unlabelled entry of the same frame.
+  static bool LinePrefix(const FieldSpec& a, const FieldSpec& b) {
+    auto entry = [](const FieldSpec& f) {
+      return (f.kind == FieldKind::Edit || f.kind == FieldKind::MaskEdit) && !*f.label;
+    };
+    return entry(a) && entry(b) && a.maxLength > 0 && a.maxLength <= 2 && b.maxLength > 2 &&
+           std::string_view(a.group) == b.group;
+  }
+
+  QWidget* create(const FieldSpec& f) {
     Control c;
     c.kind = f.kind;
     c.maxLength = f.maxLength;
@@ -192,8 +217,8 @@ class Builder {
       c.widget->hide();
       if (c.label) c.label->hide();
     }
-    place(item, f.group);
     if (!controls_.add(f.name, c)) clashes_.emplace_back(f.name);
+    return item;
   }
 
   ControlRegistry& controls_;
