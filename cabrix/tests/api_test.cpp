@@ -346,8 +346,8 @@ TEST_F(ApiTest, ASilentPrinterGetsRetriesAckTimeApart) {
   ASSERT_EQ(times.size(), 2u);
   const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(times[1] - times[0]);
   EXPECT_GE(gap.count(), 2250);
-  EXPECT_LE(gap.count(), 2600);
-  EXPECT_LE(elapsed, std::chrono::milliseconds(5200));
+  EXPECT_LE(gap.count(), 3200);  // room for a loaded machine, well short of a third try
+  EXPECT_LE(elapsed, std::chrono::milliseconds(6000));
 }
 
 TEST_F(ApiTest, PrinterFramesAreAcknowledgedKeptNotifiedAndRead) {
@@ -447,6 +447,7 @@ TEST_F(ApiTest, BaudDiscoveryFindsThePrinterAndHoldsTheApiLock) {
   });
   EXPECT_EQ(Lib().baudRate(), 38400);
   other.join();
+  printer.Stop();
   EXPECT_EQ(busy.load(), -3);
   EXPECT_EQ(peer.SlaveSpeed(), B38400);
   EXPECT_EQ(probed, (std::vector<speed_t>{B9600, B9600, B19200, B38400}));

@@ -1,4 +1,5 @@
 // Pages and composers of the cheque and coupled-drawer commands.
+#include "auth_rules.h"
 #include "entry_rules.h"
 #include "programming_fields.h"
 #include "programming_pieces.h"
@@ -10,15 +11,6 @@ namespace talpex {
 namespace {
 
 using namespace fields;
-
-// Rules of ESC.24's fields that page ESC.51 runs as well: leaving ESC.51's
-// bank and amount re-applies them to the ESC.24 fields, never to its own.
-void EdBancoRule(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdBanco", 3);
-}
-void EdValor24Rule(Fields& f, ConsoleState&) {
-  FormatDecimal(f, "EdValor24", "0.00");
-}
 
 // ESC.42 and ESC.43 - the drawer coupled to the printer.
 
@@ -253,8 +245,8 @@ void EdData51Exit(Fields& f, ConsoleState&) {
 }
 
 constexpr Handler kHandlers51[] = {
-    {"EdBanco51", Event::Exit, EdBancoRule},
-    {"EdValor51", Event::Exit, EdValor24Rule},
+    {"EdBanco51", Event::Exit, EdBancoExit},
+    {"EdValor51", Event::Exit, EdValor24Exit},
     {"EdData51", Event::Exit, EdData51Exit},
 };
 

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "coupon_rules.h"
 #include "entry_rules.h"
 #include "programming_fields.h"
 #include "programming_pieces.h"
@@ -19,16 +20,13 @@ namespace {
 using namespace fields;
 
 // Rules of fields on other pages that these pages run as well: leaving
-// ESC.56's dates re-applies ESC.15's range rules, leaving ESC.60's item
-// re-applies ESC.04's item rule, each to the other page's field only.
+// ESC.56's dates re-applies ESC.15's range rules to ESC.15's fields only;
+// leaving ESC.60's item runs ESC.04's item rule (EdItemExit).
 void EdRedIniRule(Fields& f, ConsoleState&) {
   WriteBackPadDigits(f, "EdRedIni", 4);
 }
 void EdRedFimRule(Fields& f, ConsoleState&) {
   WriteBackPadDigits(f, "EdRedFim", 4);
-}
-void EdItemRule(Fields& f, ConsoleState&) {
-  FormatWholeNumber(f, "EdItem", "000");
 }
 
 // ESC.53 - reversal of a consumer-credit document.
@@ -219,7 +217,7 @@ void Taxa60Exit(Fields& f, ConsoleState&) {
 constexpr Handler kHandlers60[] = {
     {"Valor60", Event::Exit, Valor60Exit},
     {"Taxa60", Event::Exit, Taxa60Exit},
-    {"Item60", Event::Exit, EdItemRule},
+    {"Item60", Event::Exit, EdItemExit},
 };
 
 // ESC.61 - bar code.

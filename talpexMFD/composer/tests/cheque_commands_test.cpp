@@ -6,14 +6,14 @@
 namespace talpex {
 namespace {
 
-using testing::PageFields;
+using testing::PageUnderTest;
 using testing::Spaces;
 
 TEST(ChequeCommands, DrawerAndChequeData) {
-  EXPECT_EQ(PageFields(42).Sent(), ".42}");
-  EXPECT_EQ(PageFields(43).Sent(), ".43}");
+  EXPECT_EQ(PageUnderTest(42).Sent(), ".42}");
+  EXPECT_EQ(PageUnderTest(43).Sent(), ".43}");
 
-  PageFields data(44);
+  PageUnderTest data(44);
   const std::string text = data.Sent();
   EXPECT_EQ(text, ".44VELTO ROZUROVADUD LTDA" + Spaces(58) + "SAO PAULO" + Spaces(21) + "REAL" +
                       Spaces(16) + "REAIS" + Spaces(15) + "}");
@@ -21,7 +21,7 @@ TEST(ChequeCommands, DrawerAndChequeData) {
 }
 
 TEST(ChequeCommands, LayoutFromFormattedFields) {
-  PageFields f(45);
+  PageUnderTest f(45);
   f.texts["EdBanco45"] = "1";
   for (const char* lf : {"EdLFval", "EdLFE1", "EdLFE2", "EdLFFav", "EdLFMuni"}) f.texts[lf] = "1";
   for (const char* col : {"EdColVal", "EdColE1", "EdcolE2", "EdColFav", "EdColMuni"})
@@ -53,7 +53,7 @@ TEST(ChequeCommands, LayoutFieldRules) {
       {"EdColMEs", "4", "04"},   {"EdColAno", "123", "123"},
   };
   for (const auto& c : cases) {
-    PageFields f(45);
+    PageUnderTest f(45);
     f.texts[c.field] = c.typed;
     f.Run(c.field, Event::Exit);
     EXPECT_EQ(f.texts[c.field], c.left) << c.field;
@@ -61,7 +61,7 @@ TEST(ChequeCommands, LayoutFieldRules) {
 }
 
 TEST(ChequeCommands, LayoutReadingTableAndReader) {
-  PageFields layout(46);
+  PageUnderTest layout(46);
   layout.Select("Nao46");
   EXPECT_EQ(layout.Sent(), ".46N}");
   layout.Select("Sim46");
@@ -71,14 +71,14 @@ TEST(ChequeCommands, LayoutReadingTableAndReader) {
   layout.Select("Nao46");  // the number goes out also when not by bank
   EXPECT_EQ(layout.Sent(), ".46N001}");
 
-  PageFields table(48);
+  PageUnderTest table(48);
   EXPECT_EQ(table.Sent(), ".48S}");
   table.Select("N48");
   EXPECT_EQ(table.Sent(), ".48N}");
   table.Select("P48");
   EXPECT_EQ(table.Sent(), ".48P}");
 
-  PageFields reader(49);
+  PageUnderTest reader(49);
   EXPECT_EQ(reader.Sent(), ".490}");
   for (const char* digit : {"1", "2", "3"}) {
     reader.Select(std::string("ESC49_") + digit);
@@ -91,7 +91,7 @@ TEST(ChequeCommands, ReadingAndPrintingTheSameOnEveryLine) {
   const std::string text2 = PadText("VERSO DO CHEQUE", 60);
   for (PrinterLine line : {PrinterLine::Pirel, PrinterLine::Kova}) {
     for (bool qx : {true, false}) {
-      PageFields f(51);
+      PageUnderTest f(51);
       f.state.line = line;
       f.state.qx = qx;
       f.texts["EdData51"] = "07/03/2006";
@@ -99,7 +99,7 @@ TEST(ChequeCommands, ReadingAndPrintingTheSameOnEveryLine) {
     }
   }
 
-  PageFields f(51);
+  PageUnderTest f(51);
   f.texts["EdData51"] = "31/12/2026";
   f.Select("S51_cmc7");
   f.Select("EdVerso1_51");
@@ -118,7 +118,7 @@ TEST(ChequeCommands, ReadingAndPrintingTheSameOnEveryLine) {
 }
 
 TEST(ChequeCommands, ReadingPageRunsTheChequePageRules) {
-  PageFields f(51);
+  PageUnderTest f(51);
   f.texts["EdBanco"] = "1";
   f.texts["EdBanco51"] = "7";
   f.Run("EdBanco51", Event::Exit);

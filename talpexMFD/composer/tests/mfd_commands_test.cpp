@@ -5,15 +5,15 @@
 namespace talpex {
 namespace {
 
-using testing::PageFields;
+using testing::PageUnderTest;
 using testing::Spaces;
 
 TEST(MfdCommands, ReversalDocument) {
-  EXPECT_EQ(PageFields(53).Sent(), ".53}");
+  EXPECT_EQ(PageUnderTest(53).Sent(), ".53}");
 }
 
 TEST(MfdCommands, ExemptOptionsFollowTheHighestTickedBox) {
-  PageFields f(54);
+  PageUnderTest f(54);
   EXPECT_EQ(f.Sent(), ".54|1|1|1|1|1|1}");
 
   f.Click("CB_F3", true);  // ticks F1 and F2 too
@@ -38,7 +38,7 @@ TEST(MfdCommands, ExemptOptionsFollowTheHighestTickedBox) {
   EXPECT_EQ(f.Sent(), ".54|2|1|1|1|2|3}");
 
   for (const char* group : {"F", "I", "N", "FS", "IS", "NS"}) {
-    PageFields g(54);
+    PageUnderTest g(54);
     const std::string prefix = std::string("CB_") + group;
     g.Click(prefix + "3", true);
     EXPECT_TRUE(g.checked(prefix + "1") && g.checked(prefix + "2")) << group;
@@ -49,7 +49,7 @@ TEST(MfdCommands, ExemptOptionsFollowTheHighestTickedBox) {
 }
 
 TEST(MfdCommands, ReproductionRanges) {
-  PageFields coo(55);
+  PageUnderTest coo(55);
   EXPECT_EQ(coo.Sent(), ".55000000999999}");
   coo.texts["COOInicial55"] = "12";
   coo.Run("COOInicial55", Event::Exit);
@@ -61,7 +61,7 @@ TEST(MfdCommands, ReproductionRanges) {
   coo.texts["COOFinal55"] = "1";          // and fills with spaces
   EXPECT_EQ(coo.Sent(), ".551234561     }");
 
-  PageFields dates(56);
+  PageUnderTest dates(56);
   dates.texts["DataInicial56"] = "01/02/05";
   dates.texts["DataFinal56"] = "28/02/05";
   EXPECT_EQ(dates.Sent(), ".56010205280205}");
@@ -74,9 +74,9 @@ TEST(MfdCommands, ReproductionRanges) {
   dates.Run("DataFinal56", Event::Exit);
   EXPECT_EQ(dates.texts["EdRedFim"], "0002");
   EXPECT_EQ(dates.texts["DataInicial56"], "01/02/05");
-  EXPECT_EQ(PageFields(56).Sent(), ".56            }");
+  EXPECT_EQ(PageUnderTest(56).Sent(), ".56            }");
 
-  PageFields totals(59);
+  PageUnderTest totals(59);
   EXPECT_EQ(totals.Sent(), ".590000" + Spaces(6) + "9999" + Spaces(6) + "}");
   totals.texts["SelecaoInicial59"] = "010105";
   totals.texts["SelecaoFinal59"] = "12345678901";
@@ -97,32 +97,32 @@ TEST(MfdCommands, ApplicationAndOperatorInFixedSlots) {
       {"a % is only a character", "100%s", "100%s" + Spaces(115)},
   };
   for (const auto& c : cases) {
-    PageFields f(57);
+    PageUnderTest f(57);
     f.texts["IDAplicativo57"] = c.id;
     EXPECT_EQ(f.Sent(), ".57" + c.sent + "}") << c.what;
   }
-  PageFields f(57);
+  PageUnderTest f(57);
   EXPECT_EQ(f.Sent(), ".57TALPEX Velto" + Spaces(108) + "}");
   f.setChecked("Desconectar57", true);
   EXPECT_EQ(f.Sent(), ".57}");
 
-  PageFields op(58);
+  PageUnderTest op(58);
   EXPECT_EQ(op.Sent(), ".58Velto Inform\xE1tica   }");  // 17 characters in the printer's set
   op.texts["Operador58"] = std::string(25, 'o');
   EXPECT_EQ(op.Sent(), ".58" + std::string(20, 'o') + "}");
 }
 
 TEST(MfdCommands, ItemSurchargeOnTheQxLineOnly) {
-  PageFields kova(60);
+  PageUnderTest kova(60);
   kova.state.line = PrinterLine::Kova;
   EXPECT_EQ(kova.Sent(),
             ".60ACR\xC9"
             "C 10% 000000000100001}");
-  PageFields pirel(60);
+  PageUnderTest pirel(60);
   EXPECT_EQ(pirel.Sent(), ".601000000000000100001}");
 
   for (PrinterLine line : {PrinterLine::Kova, PrinterLine::Pirel}) {
-    PageFields f(60);
+    PageUnderTest f(60);
     f.state.line = line;
     f.state.qx = false;
     const Composition c = f.Compose();
@@ -134,7 +134,7 @@ TEST(MfdCommands, ItemSurchargeOnTheQxLineOnly) {
 
   // Leaving the fields: value and rate are normalised, the item field runs
   // the item rule of the item cancel page on that page's field.
-  PageFields f(60);
+  PageUnderTest f(60);
   f.texts["Valor60"] = "2.5";
   f.Run("Valor60", Event::Exit);
   f.texts["Taxa60"] = "7.5";
@@ -163,65 +163,65 @@ TEST(MfdCommands, ItemSurchargeOnTheQxLineOnly) {
 TEST(MfdCommands, BarCode) {
   struct Case {
     const char* what;
-    void (*edit)(PageFields&);
+    void (*edit)(PageUnderTest&);
     std::string sent;
   } cases[] = {
       {"defaults", nullptr, ".61G11621B0000123456789}"},
-      {"data inserted character for character", [](PageFields& f) { f.texts["Codigo61"] = "AB%D"; },
-       ".61G11621B000AB%D}"},
+      {"data inserted character for character",
+       [](PageUnderTest& f) { f.texts["Codigo61"] = "AB%D"; }, ".61G11621B000AB%D}"},
       {"symbology by item, the trailing blank included",
-       [](PageFields& f) { f.texts["Tipo61"] = "JAN/EAN-13 "; }, ".61C11621B0000123456789}"},
-      {"a text that is no item: A", [](PageFields& f) { f.texts["Tipo61"] = "JAN/EAN-13"; },
+       [](PageUnderTest& f) { f.texts["Tipo61"] = "JAN/EAN-13 "; }, ".61C11621B0000123456789}"},
+      {"a text that is no item: A", [](PageUnderTest& f) { f.texts["Tipo61"] = "JAN/EAN-13"; },
        ".61A11621B0000123456789}"},
-      {"last symbology", [](PageFields& f) { f.texts["Tipo61"] = "PDF417"; },
+      {"last symbology", [](PageUnderTest& f) { f.texts["Tipo61"] = "PDF417"; },
        ".61H11621B0000123456789}"},
-      {"alignment right", [](PageFields& f) { f.texts["Alinhamento61"] = "Direita"; },
+      {"alignment right", [](PageUnderTest& f) { f.texts["Alinhamento61"] = "Direita"; },
        ".61G21621B0000123456789}"},
-      {"alignment left", [](PageFields& f) { f.texts["Alinhamento61"] = "Esquerda"; },
+      {"alignment left", [](PageUnderTest& f) { f.texts["Alinhamento61"] = "Esquerda"; },
        ".61G01621B0000123456789}"},
-      {"alignment free text: centred", [](PageFields& f) { f.texts["Alinhamento61"] = "x"; },
+      {"alignment free text: centred", [](PageUnderTest& f) { f.texts["Alinhamento61"] = "x"; },
        ".61G11621B0000123456789}"},
       {"numbers at their range ends",
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.texts["Altura61"] = "3";
          f.texts["Magnitude61"] = "5";
          f.texts["MargemEsquerda61"] = "92";
        },
        ".61G10351B0920123456789}"},
       {"HRI after, normal font",
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.setChecked("Antes61", false);
          f.setChecked("Depois61", true);
          f.Select("FonteNormal61");
          f.texts["Altura61"] = "32";
        },
        ".61G13222A0000123456789}"},
-      {"HRI both", [](PageFields& f) { f.setChecked("Depois61", true); },
+      {"HRI both", [](PageUnderTest& f) { f.setChecked("Depois61", true); },
        ".61G11623B0000123456789}"},
       {"HRI none",
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.setChecked("Antes61", false);
          f.texts["Codigo61"] = "";
        },
        ".61G11620B000}"},
   };
   for (const auto& c : cases) {
-    PageFields f(61);
+    PageUnderTest f(61);
     if (c.edit) c.edit(f);
     EXPECT_EQ(f.Sent(), c.sent) << c.what;
   }
 
-  PageFields longest(61);
+  PageUnderTest longest(61);
   longest.texts["Codigo61"] = std::string(1000, '9');
   EXPECT_EQ(longest.Compose().text.size(), 1u + 13u + 1000u + 1u);
 }
 
 TEST(MfdCommands, CutterAndCancellations) {
-  PageFields cutter(62);
+  PageUnderTest cutter(62);
   EXPECT_EQ(cutter.Sent(), ".620}");
-  PageFields subtotal(63);
+  PageUnderTest subtotal(63);
   EXPECT_EQ(subtotal.Sent(), ".630}");
-  PageFields item(64);
+  PageUnderTest item(64);
   EXPECT_EQ(item.Sent(), ".640000}");
   for (const char* digit : {"1", "2", "3"}) {
     cutter.Select(std::string("Opcao") + digit);

@@ -9,7 +9,7 @@
 namespace talpex {
 namespace {
 
-using testing::PageFields;
+using testing::PageUnderTest;
 using testing::Spaces;
 
 struct Line {
@@ -25,14 +25,14 @@ struct Case {
   const char* what;
   int page;
   Line line;
-  std::function<void(PageFields&)> edit;
+  std::function<void(PageUnderTest&)> edit;
   std::string expected;  // after ESC
 };
 
 void RunCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    PageFields f(c.page);
+    PageUnderTest f(c.page);
     f.state.line = c.line.line;
     f.state.qx = c.line.qx;
     if (c.edit) c.edit(f);
@@ -51,7 +51,7 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
       {"30 defaults, Pirel without QX", 30, kPirel, nullptr,
        ".30S001SNR$   0000" + legends + "NN0000}"},
       {"30 every choice turned, Pirel", 30, kPirelQX,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.Select("Nao30");
          f.Select("Nao30_1");
          f.Select("Sim30_2");
@@ -63,7 +63,7 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
        },
        ".30N001NSUS$  0000C.N.P.J.  I.E.      I.M.      CPF       SS12}"},
       {"30 the IOF and ISS flags go out on Kova too", 30, kKova,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.Select("IOFSIm");
          f.texts["EdLoja"] = "0099";
        },
@@ -73,7 +73,7 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
            PadText("RUA DAS AMOREIRAS, 1250 - CENTRO", 40) + "0" +
            PadText("CAMPINAS - SP   SAC (19) 3255-0100", 40) + "0" + std::string(44, '=') + "}"},
       {"31 second coupon, empty attribute and header", 31, kKova,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.Select("Sim31");
          f.texts["EdSaltos"] = "0";
          f.texts["Atr31_1"] = "";
@@ -84,8 +84,8 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
            PadText("RUA DAS AMOREIRAS, 1250 - CENTRO", 40) + "0" +
            PadText("CAMPINAS - SP   SAC (19) 3255-0100", 40) + "0X" + Spaces(39) + "}"},
       {"32 default list", 32, kPirelQX, nullptr, ".32RELATORIO GERAL}"},
-      {"32 list edited by hand", 32, kKova, [](PageFields& f) { f.texts["EdDescricao32"] = "abc"; },
-       ".32abc}"},
+      {"32 list edited by hand", 32, kKova,
+       [](PageUnderTest& f) { f.texts["EdDescricao32"] = "abc"; }, ".32abc}"},
       {"33 default list", 33, kPirelQX, nullptr,
        ".33T011800T021200T030700T042500T050800T060900T071500T081300T090500T100410S011800S021200"
        "S031500S040700S052500}"},
@@ -93,7 +93,7 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
       {"34 empty, Kova QX", 34, kKovaQX, nullptr, ".34" + Spaces(103) + "}"},
       {"34 empty, without QX", 34, kPirel, nullptr, ".34" + Spaces(89) + "}"},
       {"34 filled, QX: the currency before the password", 34, kKovaQX,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.texts["EdCGC"] = "12.345.678/0001-90";
          f.texts["EdIE"] = "111.222.333.444";
          f.texts["EdIM"] = "9876";
@@ -102,20 +102,20 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
        },
        ".3412.345.678/0001-90    111.222.333.444      9876            R$  abc" + Spaces(37) + "}"},
       {"34 filled, without QX: no currency", 34, kKova,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.texts["EdSenha"] = "abc";
          f.texts["Moeda34"] = "R$";
        },
        ".34" + Spaces(59) + "abc" + Spaces(27) + "}"},
       {"35", 35, kPirelQX,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.texts["EdHora35"] = "14:05:09";
          f.texts["EdData35"] = "31/12/05";
        },
        ".35140509311205}"},
       {"35 blank mask texts go out as they stand", 35, kPirelQX, nullptr, ".35            }"},
       {"36 default", 36, kPirelQX, nullptr, ".36S}"},
-      {"36 no", 36, kPirelQX, [](PageFields& f) { f.Select("Nao36"); }, ".36N}"},
+      {"36 no", 36, kPirelQX, [](PageUnderTest& f) { f.Select("Nao36"); }, ".36N}"},
       {"38 default list", 38, kPirelQX, nullptr,
        ".38S"
        "&FUNDO DE CAIXA"
@@ -135,7 +135,7 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
        "+AC01         " +
            Spaces(16) + "}"},
       {"38 the radio group is not read when sending", 38, kPirelQX,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.Select("Nao38");
          f.texts["EdDescricao38"] = "";
        },
@@ -144,24 +144,24 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
        ".39NDINHEIRO       NCHEQUE         SCARTAO         NTICKET         NFINA5          NFINA6"
        "          NFINA7          NFINA8          NFINA9          NFINA0          }"},
       {"40 data typed in groups", 40, kPirelQX,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.texts["EdExtensao"] = "7";
          f.Run("EdExtensao", Event::Exit);
          f.texts["EdDados"] = "0A 0B ";
        },
        ".400070A0B}"},
       {"41 default", 41, kPirelQX, nullptr, ".41S}"},
-      {"41 no", 41, kKova, [](PageFields& f) { f.Select("Nao41"); }, ".41N}"},
+      {"41 no", 41, kKova, [](PageUnderTest& f) { f.Select("Nao41"); }, ".41N}"},
       {"47 empty list", 47, kPirelQX, nullptr, ".47}"},
       {"50 defaults", 50, kPirelQX, nullptr, ".50NNNNN}"},
       {"50 each flag in its place", 50, kKova,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          f.Select("Sim50_1");
          f.Select("EndSim");
        },
        ".50NSNNS}"},
       {"50 all yes", 50, kKova,
-       [](PageFields& f) {
+       [](PageUnderTest& f) {
          for (const char* b : {"Sim50", "Sim50_1", "Sim50_2", "Sim50_3", "EndSim"}) f.Select(b);
        },
        ".50SSSSS}"},
@@ -169,17 +169,17 @@ TEST(ProgrammingCommands, ComposeFromThePage) {
 }
 
 TEST(ProgrammingCommands, HeaderDefaultsKeepTheFifthLineWhole) {
-  PageFields f(31);
+  PageUnderTest f(31);
   const std::string text = f.Sent();
   EXPECT_EQ(text.size(), 216u);
   EXPECT_NE(text.find(std::string(44, '=') + "}"), std::string::npos);
 }
 
 TEST(ProgrammingCommands, PasswordIsMaskedAndItsPlaceIsKnown) {
-  EXPECT_TRUE(PageFields(34).Spec("EdSenha").password);
+  EXPECT_TRUE(PageUnderTest(34).Spec("EdSenha").password);
   for (bool qx : {true, false}) {
     SCOPED_TRACE(qx ? "QX" : "other lines");
-    PageFields f(34);
+    PageUnderTest f(34);
     f.state.qx = qx;
     f.texts["EdCGC"] = std::string(22, 'C');
     f.texts["EdIE"] = std::string(21, 'E');
@@ -197,7 +197,7 @@ TEST(ProgrammingCommands, PasswordIsMaskedAndItsPlaceIsKnown) {
 }
 
 TEST(ProgrammingCommands, SaleParameterFieldRules) {
-  PageFields f(30);
+  PageUnderTest f(30);
   // Leaving EdECF or any of its five neighbours formats EdECF and nothing else.
   for (const char* left : {"EdECF", "EdCifrao", "EdCNPJ", "EdIE30", "EDIM30", "EdCPF"}) {
     SCOPED_TRACE(left);
@@ -224,12 +224,12 @@ TEST(ProgrammingCommands, SaleParameterFieldRules) {
 }
 
 TEST(ProgrammingCommands, FieldRulesOfOtherPages) {
-  PageFields header(31);
+  PageUnderTest header(31);
   header.texts["EdSaltos"] = " ";
   header.Run("EdSaltos", Event::Exit);
   EXPECT_EQ(header.texts["EdSaltos"], "0");
 
-  PageFields rates(33);
+  PageUnderTest rates(33);
   rates.texts["EdTaxa33"] = "5";
   rates.Run("EdTaxa33", Event::Exit);
   EXPECT_EQ(rates.texts["EdTaxa33"], "05,00");
@@ -239,7 +239,7 @@ TEST(ProgrammingCommands, FieldRulesOfOtherPages) {
   ASSERT_EQ(rates.messages.size(), 1u);
   EXPECT_EQ(rates.messages[0], "'  ,  ' is not a valid floating point value");
 
-  PageFields clock(35);
+  PageUnderTest clock(35);
   clock.texts["EdHora35"] = "24:00:00";
   clock.texts["EdData35"] = "31/02/05";
   clock.Run("EdHora35", Event::Exit);
@@ -252,7 +252,7 @@ TEST(ProgrammingCommands, FieldRulesOfOtherPages) {
 }
 
 TEST(ProgrammingCommands, ListButtonsBuildAndClearTheTables) {
-  PageFields titles(32);
+  PageUnderTest titles(32);
   titles.texts["EdLegenda32"] = "ABC";
   titles.Run("Button3", Event::Click);
   EXPECT_EQ(titles.texts["EdDescricao32"], "RELATORIO GERALABC" + Spaces(12));
@@ -268,7 +268,7 @@ TEST(ProgrammingCommands, ListButtonsBuildAndClearTheTables) {
   EXPECT_EQ(titles.focused, "EdLegenda32");
   EXPECT_EQ(titles.Sent(), ".32}");
 
-  PageFields rates(33);
+  PageUnderTest rates(33);
   rates.Run("BtLimpar33", Event::Click);
   EXPECT_EQ(rates.focused, "EdCodigo33");
   rates.texts["EdCodigo33"] = "T1";
@@ -280,7 +280,7 @@ TEST(ProgrammingCommands, ListButtonsBuildAndClearTheTables) {
   EXPECT_EQ(rates.texts["EdDescricao33"], "T1 0500S050000");
   EXPECT_EQ(rates.Sent(), ".33T1 0500S050000}");
 
-  PageFields legends(38);
+  PageUnderTest legends(38);
   legends.Run("BtLimpar38", Event::Click);
   EXPECT_EQ(legends.texts["EdDescricao38"], "");
   EXPECT_EQ(legends.focused, "EdLegenda38");
@@ -296,7 +296,7 @@ TEST(ProgrammingCommands, ListButtonsBuildAndClearTheTables) {
   legends.Run("BtAplicar38", Event::Click);
   EXPECT_EQ(legends.texts["EdDescricao38"], "N+Y" + Spaces(13));
 
-  PageFields payments(39);
+  PageUnderTest payments(39);
   payments.Run("BtLimpar39", Event::Click);
   EXPECT_EQ(payments.focused, "EdLegenda39");
   payments.Run("Button1", Event::Click);  // the defaults: "N" and DINHEIRO
@@ -308,7 +308,7 @@ TEST(ProgrammingCommands, ListButtonsBuildAndClearTheTables) {
 }
 
 TEST(ProgrammingCommands, NonFiscalLegendEntriesCarryTheirOperation) {
-  PageFields f(47);
+  PageUnderTest f(47);
   f.focused = "BtAplicar46";
   f.texts["EdLegenda47"] = "TITULO";
   f.texts["EdLegendaC47"] = "CHAVE";
@@ -329,10 +329,10 @@ TEST(ProgrammingCommands, NonFiscalLegendEntriesCarryTheirOperation) {
 }
 
 TEST(ProgrammingCommands, ListFieldsStartWithTheirTables) {
-  EXPECT_EQ(PageFields(38).texts["EdDescricao38"].size(), 225u);
-  EXPECT_EQ(PageFields(39).texts["EdDescricao39"].size(), 160u);
-  EXPECT_EQ(PageFields(33).texts["EdDescricao33"].size(), 105u);
-  EXPECT_EQ(PageFields(47).texts["EdDescricao47"], "");
+  EXPECT_EQ(PageUnderTest(38).texts["EdDescricao38"].size(), 225u);
+  EXPECT_EQ(PageUnderTest(39).texts["EdDescricao39"].size(), 160u);
+  EXPECT_EQ(PageUnderTest(33).texts["EdDescricao33"].size(), 105u);
+  EXPECT_EQ(PageUnderTest(47).texts["EdDescricao47"], "");
 }
 
 }  // namespace

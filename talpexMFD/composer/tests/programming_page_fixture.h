@@ -15,9 +15,9 @@
 
 namespace talpex::testing {
 
-class PageFields : public MapFields {
+class PageUnderTest : public MapFields {
  public:
-  explicit PageFields(int number) : page_(FindCommand(number)) {
+  explicit PageUnderTest(int number) : page_(FindCommand(number)) {
     if (page_ == nullptr) throw std::invalid_argument("no page " + std::to_string(number));
     for (const FieldSpec& spec : page_->fields) {
       switch (spec.kind) {

@@ -12,33 +12,33 @@
 namespace talpex {
 namespace {
 
-using testing::PageFields;
+using testing::PageUnderTest;
 
 // Every control name the page's code reads, writes or focuses.
-class RecordingFields : public PageFields {
+class RecordingFields : public PageUnderTest {
  public:
-  using PageFields::PageFields;
+  using PageUnderTest::PageUnderTest;
   mutable std::set<std::string, std::less<>> touched;
 
   std::string text(std::string_view name) const override {
     touched.emplace(name);
-    return PageFields::text(name);
+    return PageUnderTest::text(name);
   }
   bool checked(std::string_view name) const override {
     touched.emplace(name);
-    return PageFields::checked(name);
+    return PageUnderTest::checked(name);
   }
   void setText(std::string_view name, std::string_view t) override {
     touched.emplace(name);
-    PageFields::setText(name, t);
+    PageUnderTest::setText(name, t);
   }
   void setChecked(std::string_view name, bool on) override {
     touched.emplace(name);
-    PageFields::setChecked(name, on);
+    PageUnderTest::setChecked(name, on);
   }
   void focus(std::string_view name) override {
     touched.emplace(name);
-    PageFields::focus(name);
+    PageUnderTest::focus(name);
   }
 };
 
@@ -147,14 +147,14 @@ TEST(ProgrammingPageTables, ControlsAreWellFormed) {
         EXPECT_LE(spec.shownItem, std::count(items.begin(), items.end(), '\n')) << spec.name;
       }
       // Start-up texts must have a byte in the printer's character set.
-      EXPECT_NO_THROW(PageFields::Cp1252(spec.initial)) << spec.name;
+      EXPECT_NO_THROW(PageUnderTest::Cp1252(spec.initial)) << spec.name;
     }
     for (const auto& [group, count] : checkedInGroup) EXPECT_LE(count, 1) << group;
   }
 }
 
 TEST(ProgrammingPageTables, StartUpChoicesOfTheBarCodePage) {
-  PageFields f(61);
+  PageUnderTest f(61);
   EXPECT_EQ(f.texts["Tipo61"], "BAR CODE");
   EXPECT_EQ(f.texts["Alinhamento61"], "Centralizado");
   EXPECT_EQ(f.texts["Altura61"], "16");
