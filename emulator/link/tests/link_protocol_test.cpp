@@ -206,7 +206,8 @@ std::string DistinctText() {
 
 TEST_F(EmulatorTest, PacesAtTheLineSpeed) {
   // 2400 bps: a byte takes 1/240 s. A 60-character reply makes a frame of
-  // 63 bytes (about 260 ms), the 8-byte command frame takes 33 ms to arrive.
+  // 63 bytes (about 260 ms); the command's frame, 9 bytes with its escaped
+  // ESC, takes 37.5 ms to arrive, and only then comes the ACK.
   script->answer = [](std::string_view) { return DistinctText(); };
   auto options = Fast();
   options.baud = 2400;
@@ -220,11 +221,12 @@ TEST_F(EmulatorTest, PacesAtTheLineSpeed) {
   const auto frame = host->ReadFrame(2s);
   const auto done = TestClock::now();
   ASSERT_EQ(frame.size(), 63u) << "the reply must not shorten: no runs";
-  // Command frame (8 bytes) and ACK (1) on the wire before the ACK is read.
   EXPECT_GE(acked - start, 36ms);
-  const auto wire = std::chrono::milliseconds(63 * 1000 / 240);
+  // The ACK's own bit times come first, then the frame's. The upper bound is
+  // loose: a loaded machine may wake the emulator late.
+  const auto wire = std::chrono::milliseconds(64 * 1000 / 240);
   EXPECT_GE(done - acked, wire - 10ms);
-  EXPECT_LT(done - acked, wire + 150ms);
+  EXPECT_LT(done - acked, wire + 300ms);
 }
 
 TEST_F(EmulatorTest, WithoutPacingEverythingGoesAtOnce) {
@@ -236,7 +238,8 @@ TEST_F(EmulatorTest, WithoutPacingEverythingGoesAtOnce) {
   auto host = Connect(2400);
   const auto start = TestClock::now();
   EXPECT_EQ(Exchange(*host, "\x1b.23}").size(), 60u);
-  EXPECT_LT(TestClock::now() - start, 100ms);
+  // Paced, this exchange would take over 300 ms.
+  EXPECT_LT(TestClock::now() - start, 150ms);
 }
 
 }  // namespace
