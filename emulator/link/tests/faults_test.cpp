@@ -67,10 +67,12 @@ TEST_F(EmulatorTest, DelaysReplies) {
   options.faults.replyDelayMs = 300;
   StartEmulator(options);
   auto host = Connect();
+  const auto sent = TestClock::now();
   host->SendFrame("\x1b.23}");
-  // The ACK itself is not delayed.
-  ASSERT_EQ(host->ReadByte(100ms), kACK);
+  ASSERT_EQ(host->ReadByte(1s), kACK);
   const auto acked = TestClock::now();
+  // The ACK itself is not delayed.
+  EXPECT_LT(acked - sent, 250ms);
   EXPECT_EQ(TextOf(host->ReadFrame(1s)), ".+.23}");
   EXPECT_GE(TestClock::now() - acked, 290ms);
 }

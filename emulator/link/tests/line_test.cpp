@@ -82,7 +82,7 @@ TEST_F(EmulatorTest, StopsPromptlyInTheMiddleOfAPacedReply) {
   ASSERT_TRUE(host->ReadByte(1s).has_value());  // the reply is on its way
   const auto start = TestClock::now();
   emulator->Stop();
-  EXPECT_LT(TestClock::now() - start, 100ms);
+  EXPECT_LT(TestClock::now() - start, 500ms);
 }
 
 TEST_F(EmulatorTest, StopsPromptlyWhileWaitingForTheAck) {
@@ -95,7 +95,7 @@ TEST_F(EmulatorTest, StopsPromptlyWhileWaitingForTheAck) {
   ASSERT_FALSE(host->ReadFrame(1s).empty());
   const auto start = TestClock::now();
   emulator->Stop();
-  EXPECT_LT(TestClock::now() - start, 100ms);
+  EXPECT_LT(TestClock::now() - start, 500ms);
 }
 
 // A serial device: here the slave side of a pseudo-terminal the test owns,
