@@ -13,6 +13,7 @@
 #include "link/frame_receiver.h"
 #include "link/garbler.h"
 #include "link/line_noise.h"
+#include "link/log_text.h"
 #include "link/pacer.h"
 #include "link/serial_line.h"
 #include "velto/frame_codec.h"
@@ -28,22 +29,6 @@ using namespace std::chrono_literals;
 constexpr auto kReopenLook = 20ms;
 // A device that went away is tried again this often.
 constexpr auto kDeviceRetry = 1s;
-
-std::string Printable(std::span<const std::uint8_t> bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const std::uint8_t b : bytes) {
-    if (b >= 0x20 && b < 0x7F) {
-      out.push_back(static_cast<char>(b));
-    } else {
-      out += '<';
-      out += kHex[b >> 4];
-      out += kHex[b & 0xF];
-      out += '>';
-    }
-  }
-  return out;
-}
 
 std::span<const std::uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -219,7 +204,7 @@ struct Emulator::Impl {
       inbound.Garble(bytes, hostBaud, options.baud, garbled);
       Count(&EmulatorStats::garbledBytes, bytes.size());
       Log("host at " + std::to_string(hostBaud) + " bps, line at " + std::to_string(options.baud) +
-          ": " + std::to_string(bytes.size()) + " bytes arrive as " + Printable(garbled));
+          ": " + std::to_string(bytes.size()) + " bytes arrive as " + TextForLog(garbled));
       receiver.Feed(garbled, events);
     } else {
       receiver.Feed(bytes, events);
@@ -281,7 +266,7 @@ struct Emulator::Impl {
       refuse = !swallow && faults.nakEvery != 0 && n % faults.nakEvery == 0;
       if (swallow) ++stats.framesSwallowed;
     }
-    Log("host: frame \"" + Printable(text) + "\"" +
+    Log("host: frame \"" + TextForLog(text) + "\"" +
         (swallow  ? ", left unanswered"
          : refuse ? ", refused"
                   : ""));
@@ -361,7 +346,7 @@ struct Emulator::Impl {
     out.insert(out.end(), reply->frame.begin(), reply->frame.end());
     if (wrongCheck) out.back() = static_cast<std::uint8_t>(out.back() + 1);
     ++reply->sent;
-    Log("emulator: reply \"" + Printable(Bytes(reply->text)) + "\", " +
+    Log("emulator: reply \"" + TextForLog(Bytes(reply->text)) + "\", " +
         std::to_string(reply->frame.size()) + " bytes, attempt " + std::to_string(reply->sent) +
         (noiseBytes ? ", after " + std::to_string(noiseBytes) + " noise bytes" : "") +
         (wrongCheck ? ", with a wrong check byte" : ""));
