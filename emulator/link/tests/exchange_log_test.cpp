@@ -23,9 +23,7 @@ TEST_F(EmulatorTest, LogsEachStepAndNeverThePassword) {
   const std::string command = "\x1b.34" + std::string(22, '1') + std::string(21, '2') +
                               std::string(16, '3') + "R$  " + "SEGREDO" + std::string(33, ' ') +
                               "}";
-  EXPECT_EQ(Exchange(*host, command).substr(0, 6),
-            ".+.34"
-            "1");
+  EXPECT_EQ(Exchange(*host, command), ".+0000}");
   EXPECT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 1; }));
   // The printer gets the password; the log does not.
   EXPECT_EQ(script->Commands(), std::vector<std::string>{command});
