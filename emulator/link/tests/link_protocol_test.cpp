@@ -222,11 +222,12 @@ TEST_F(EmulatorTest, PacesAtTheLineSpeed) {
   const auto done = TestClock::now();
   ASSERT_EQ(frame.size(), 63u) << "the reply must not shorten: no runs";
   EXPECT_GE(acked - start, 36ms);
-  // The ACK's own bit times come first, then the frame's. The upper bound is
-  // loose: a loaded machine may wake the emulator late.
-  const auto wire = std::chrono::milliseconds(64 * 1000 / 240);
-  EXPECT_GE(done - acked, wire - 10ms);
-  EXPECT_LT(done - acked, wire + 300ms);
+  // The reply's last byte goes out once the 72 bytes before it (command, ACK
+  // and the rest of the reply) have had their time: 300 ms from the send.
+  // The upper bound is loose: a loaded machine may wake the emulator late.
+  const auto wire = std::chrono::milliseconds((9 + 1 + 62) * 1000 / 240);
+  EXPECT_GE(done - start, wire - 5ms);
+  EXPECT_LT(done - start, wire + 300ms);
 }
 
 TEST_F(EmulatorTest, WithoutPacingEverythingGoesAtOnce) {
