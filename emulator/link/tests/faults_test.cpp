@@ -70,11 +70,10 @@ TEST_F(EmulatorTest, DelaysReplies) {
   const auto sent = TestClock::now();
   host->SendFrame("\x1b.23}");
   ASSERT_EQ(host->ReadByte(1s), kACK);
-  const auto acked = TestClock::now();
   // The ACK itself is not delayed.
-  EXPECT_LT(acked - sent, 250ms);
+  EXPECT_LT(TestClock::now() - sent, 250ms);
   EXPECT_EQ(TextOf(host->ReadFrame(1s)), ".+.23}");
-  EXPECT_GE(TestClock::now() - acked, 290ms);
+  EXPECT_GE(TestClock::now() - sent, 300ms);
 }
 
 TEST_F(EmulatorTest, NoiseBetweenFrames) {

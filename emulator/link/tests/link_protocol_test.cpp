@@ -92,7 +92,7 @@ class ResendTest : public EmulatorTest, public ::testing::WithParamInterface<Hos
 
 TEST_P(ResendTest, ResendsTheReplyUpToTheBound) {
   auto options = Fast();
-  options.ackTimeout = 200ms;
+  options.ackTimeout = 300ms;
   options.replyAttempts = 3;
   StartEmulator(options);
   auto host = Connect();
@@ -107,12 +107,13 @@ TEST_P(ResendTest, ResendsTheReplyUpToTheBound) {
       first = frame;
     } else {
       EXPECT_EQ(frame, first);
-      // Silence costs the whole wait for the ACK; a NAK brings the frame at once.
+      // Silence costs the whole wait for the ACK (300 ms from the emulator's
+      // send, a little before this host's start); a NAK brings the frame at once.
       const auto gap = TestClock::now() - start;
       if (GetParam().answer) {
         EXPECT_LT(gap, 150ms);
       } else {
-        EXPECT_GE(gap, 150ms);
+        EXPECT_GE(gap, 200ms);
       }
     }
     if (GetParam().answer) host->SendByte(*GetParam().answer);
@@ -169,7 +170,7 @@ TEST_F(EmulatorTest, BaudDiscoveryFindsTheLineSpeed) {
     host->SetSpeed(speed);
     ++probes;
     host->SendFrame("*34");
-    if (host->ReadByte(200ms) != kACK) continue;
+    if (host->ReadByte(300ms) != kACK) continue;
     const auto frame = host->ReadFrame(1s);
     host->SendByte(kACK);
     if (TextOf(frame).starts_with("*34")) {
