@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+  // A reader of standard output that has gone away must not end the program.
+  signal(SIGPIPE, SIG_IGN);
 
   if (options.verbose) options.emulator.log = LogLine;
   std::string printed;
