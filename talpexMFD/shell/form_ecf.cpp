@@ -555,7 +555,9 @@ void TFormECF::BtEnviaClick() {
       showMessage(QString::fromUtf8(e.what()));
       return;
     }
-    if (!composed.send) {
+    // A reading handed to the media capture ends the cycle early as well
+    // (the capture run is not connected to the window yet: nothing is sent).
+    if (!composed.send || composed.captureMode != 0) {
       SetBusyCursor(0);
       return;
     }
