@@ -33,11 +33,22 @@ std::string Reply(const unsigned char* reply) {
 
 class CommandLink : public ::testing::Test {
  protected:
+  // The serial library's log goes under the temporary folder: a folder of our own.
   static void SetUpTestSuite() {
-    // The serial library's log goes under the temporary folder: a folder of our own.
-    static std::string dir = std::filesystem::temp_directory_path() / "prnlink_test_XXXXXX";
+    std::string dir = std::filesystem::temp_directory_path() / "prnlink_test_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    setenv("TMPDIR", dir.c_str(), 1);
+    folder = dir;
+    const char* tmp = getenv("TMPDIR");
+    oldTmp = tmp ? tmp : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (oldTmp.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", oldTmp.c_str(), 1);
+    }
+    std::filesystem::remove_all(folder);
   }
   void TearDown() override {
     FechaPorta(1);
@@ -53,6 +64,9 @@ class CommandLink : public ::testing::Test {
       pty.Read(1000, 1);  // the library's acknowledgement
     });
   }
+
+  static inline std::string folder;
+  static inline std::string oldTmp;
 
   PtyPeer pty{1};
   std::thread printer;

@@ -1,9 +1,13 @@
 // The whole way down: the real window sends through libprnlink.so and
 // libcabrix.so over a pseudo-terminal to the printer emulator, and shows
 // what the printer answered.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +17,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "composer/registry.h"
 #include "form_ecf.h"
@@ -31,6 +36,7 @@ class EndToEnd : public ::testing::Test {
     std::string dir = (std::filesystem::temp_directory_path() / "talpex-e2e-XXXXXX").string();
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
     folder_ = dir;
+    if (const char* tmp = getenv("TMPDIR")) oldTmp_ = tmp;
     setenv("TMPDIR", folder_.c_str(), 1);
 
     velto::emu::EmulatorOptions options;
@@ -51,6 +57,11 @@ class EndToEnd : public ::testing::Test {
     form_.reset();
     if (emulator_) emulator_->Stop();
     unsetenv("CABRIX_COM1");
+    if (oldTmp_) {
+      setenv("TMPDIR", oldTmp_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
     std::filesystem::remove_all(folder_);
   }
 
@@ -66,6 +77,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   std::filesystem::path folder_;
+  std::optional<std::string> oldTmp_;
   std::unique_ptr<velto::emu::Emulator> emulator_;
   PrnLink link_;
   RecordingDialogs dialogs_;
@@ -87,6 +99,27 @@ TEST_F(EndToEnd, TheWindowShowsThePrinterReply) {
   EXPECT_TRUE(open.match(sendPage("ESC.22")).hasMatch()) << form_->replyText();
   EXPECT_TRUE(find<QPushButton>("BtEnvia")->isEnabled());
   EXPECT_TRUE(dialogs_.messages.isEmpty());
+}
+
+TEST_F(EndToEnd, APortThatIsMissingOrHeldIsAnOpeningError) {
+  setenv("CABRIX_COM3", (folder_ / "no-such-port").c_str(), 1);
+  find<QRadioButton>("Com3")->setChecked(true);
+  find<QPushButton>("Button2")->click();
+  unsetenv("CABRIX_COM3");
+  EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Erro na Abertura da Porta!")});
+  EXPECT_FALSE(find<QWidget>("PageControl1")->isVisible());
+
+  // Another program holds the emulator's line.
+  dialogs_.messages.clear();
+  const int holder = open(emulator_->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  find<QRadioButton>("Com1")->setChecked(true);
+  find<QPushButton>("Button2")->click();
+  close(holder);
+  EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Erro na Abertura da Porta!")});
+  EXPECT_FALSE(find<QRadioButton>("Com1")->isChecked());
+  EXPECT_EQ(find<QLabel>("LabelPorta")->text(), QStringLiteral(" "));
 }
 
 }  // namespace

@@ -60,6 +60,9 @@ TEST(MainWindow, StartsCompactWithTheActivationDefaults) {
   EXPECT_EQ(form.fields().text("EdDataIni"), today.toString("dd/MM/yy").toStdString());
   EXPECT_EQ(form.fields().text("EdDataFim"), today.toString("dd/MM/yy").toStdString());
   EXPECT_EQ(form.fields().text("EdHora").size(), 8u);
+  EXPECT_EQ(form.fields().text("EdData24"), today.toString("dd/MM/yyyy").toStdString());
+  EXPECT_EQ(form.fields().text("EdData51"), today.toString("dd/MM/yyyy").toStdString());
+  EXPECT_EQ(form.fields().text("EdData35"), today.toString("dd/MM/yy").toStdString());
   EXPECT_EQ(form.fields().text("EdRedIni"), "0000");
   EXPECT_EQ(form.fields().text("EdRedFim"), "9999");
   EXPECT_EQ(console.find<QStackedWidget>("")->currentIndex(), 0);
