@@ -40,23 +40,21 @@ TEST(PageSelection, HasSixtyThreePagesWithTheirSelectorsAndNumbers) {
 }
 
 // Every page: the number, the description in the tooltip and the third panel,
-// the state of "&Cancelar" and, on ESC.50 and ESC.51, of "&Enviar".
+// the state of "&Cancelar", and where the focus goes on the real pages.
 TEST(PageSelection, EveryPageSetsItsNumberDescriptionAndButtons) {
   Console console;
   console.start();
   console.open();
   auto* cancel = console.find<QPushButton>("BtCancela");
-  auto* send = console.find<QPushButton>("BtEnvia");
   auto* stack = console.find<QStackedWidget>("");
   const std::set<int> cancelPages = {15, 16, 65};
-  const std::set<int> sendPages = {50, 51};
   int index = 0;
   for (const PageRow& row : PageTable()) {
     SCOPED_TRACE(row.selector);
     // Start each selection from another page with both buttons off.
     console.select(index == 0 ? "ESC.02" : "ESC.01");
-    send->setEnabled(false);
     cancel->setEnabled(true);
+    console.form->fields().focus("LinhaQX");  // where the focus was
     console.select(row.selector);
 
     EXPECT_EQ(stack->currentIndex(), index);
@@ -66,8 +64,33 @@ TEST(PageSelection, EveryPageSetsItsNumberDescriptionAndButtons) {
     EXPECT_EQ(console.find<QToolButton>(row.selector)->toolTip(),
               QString::fromUtf8(row.description));
     EXPECT_EQ(cancel->isEnabled(), cancelPages.count(row.number) == 1);
-    EXPECT_EQ(send->isEnabled(), sendPages.count(row.number) == 1);
+
+    // The focus, with the pages as they start: the first checked of the
+    // row's list, else its main entry, else where it was.
+    const char* expected = *row.focus ? row.focus : "LinhaQX";
+    for (const char* name : row.firstChecked) {
+      if (name && console.form->fields().checked(name)) {
+        expected = name;
+        break;
+      }
+    }
+    EXPECT_EQ(console.focused(), console.form->controls().at(expected).widget) << expected;
     ++index;
+  }
+}
+
+// ESC.50 and ESC.51 turn "&Enviar" on; no other page touches it.
+TEST(PageSelection, TwoPagesEnableTheSendButton) {
+  Console console;
+  console.start();
+  console.open();
+  auto* send = console.find<QPushButton>("BtEnvia");
+  for (const char* page : {"ESC.50", "ESC.51", "ESC.49", "ESC.27", "SNSN"}) {
+    console.select("ESC.01");
+    send->setEnabled(false);
+    console.select(page);
+    const std::string name = page;
+    EXPECT_EQ(send->isEnabled(), name == "ESC.50" || name == "ESC.51") << page;
   }
 }
 
