@@ -25,7 +25,7 @@ class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, AreReportedAndChangeNothing) {
   TempDir dir;
-  TestPrinter p(ModelLine::Pirel, true, dir.File("state.db"), dir.File("paper.txt"));
+  TestPrinter p(ModelLine::Pirel, true, "", dir.File("paper.txt"));
   p.Open();
   p.Sell();
   auto paperSize = std::filesystem::file_size(dir.File("paper.txt"));
