@@ -180,5 +180,43 @@ TEST(Coupon, LinkedVoucherForACardPayment) {
   EXPECT_EQ(p.Send("19030001CR" + PadText("", 20) + "01").substr(0, 6), ".-0029");
 }
 
+TEST(Coupon, IndicatorsTransferAndKovaLinkedClose) {
+  TempDir dir;
+  TestPrinter p(ModelLine::Kova, true, "", dir.File("paper.txt"));
+  p.Open();
+  p.Sell("0001000", "000003000", "000000003000", "A", "T01");
+  // Two entries of the console's list builder: (02) and (04).
+  EXPECT_EQ(p.Send("09|0|02A| 04 B| ")[1], '+');
+  EXPECT_EQ(p.Send("09ABC").substr(0, 6), ".-0003");
+  // Part in cash with a text, the rest by card; the close asks for the
+  // linked voucher at once.
+  EXPECT_EQ(p.Send("1001000000001000{" + PadText("TROCO NAO", 40) + PadText("", 40) +
+                   "03000000002000")[1],
+            '+');
+  EXPECT_EQ(p.Send("12SN" + PadText("", 8 * 41))[1], '+');
+  EXPECT_EQ(At(p.Send("28"), 11, 8), "VINCULAD");
+  p.Send("08");
+  // Moving 5,00 of the day's cash to cheque.
+  EXPECT_EQ(p.Send("0601000000000500"
+                   "02000000000500")[1],
+            '+');
+  EXPECT_EQ(p.Send("0601000000000500"
+                   "02000000000400")
+                .substr(0, 6),
+            ".-0011");
+  std::string g = p.Send("27G");
+  EXPECT_EQ(At(g, 48, 4), "0001");
+  EXPECT_EQ(At(g, 52, 12), "000000000500");
+  std::string six = p.Send("276");
+  EXPECT_EQ(At(six, 12, 12), "000000000500");
+  EXPECT_EQ(At(six, 28, 12), "000000000500");
+
+  std::string paper = ReadFile(dir.File("paper.txt"));
+  for (const char* expected :
+       {"SECAO: A", "LOJA: B", "TROCO NAO", "ESTORNO DE MEIO DE PAGAMENTO"}) {
+    EXPECT_NE(paper.find(expected), std::string::npos) << expected;
+  }
+}
+
 }  // namespace
 }  // namespace velto::emu::test
