@@ -21,7 +21,7 @@ struct ConsoleState {
   PrinterLine line = PrinterLine::Pirel;      // LinhaKova / LinhaPirel
   bool qx = true;                             // LinhaQX
   int unitPriceDecimals = 2;                  // UnitPriceDecimals
-  std::string exemptOptionDigits = "000000";  // ExemptOptionDigits of ESC.54
+  std::string exemptOptionDigits = "111111";  // ExemptOptionDigits of ESC.54
 };
 
 enum class FieldKind {
@@ -42,10 +42,16 @@ struct FieldSpec {
   FieldKind kind;
   const char* label = "";    // caption or the label beside the control (UTF-8)
   const char* initial = "";  // initial text (UTF-8); "1" for a check box or radio checked at start;
-                             // combo items separated by "\n", the first one shown
+                             // combo items separated by "\n", shownItem the one shown
   int maxLength = 0;         // typing limit, 0 = none
-  const char* mask = "";     // Qt input mask, "" = none
+  const char* mask = "";     // entry mask as the pages write it ("999;0; ", "99/99/9999;1;_"),
+                             // "" = none; the window adapts it to its own mask syntax
   const char* group = "";    // radio group, or the Group frame a control sits in
+  bool password = false;     // Edit holding a secret: what is typed is shown masked
+  bool readOnly = false;     // shown only: the operator cannot change the text
+  int minimum = 0;           // Spin: lowest value
+  int maximum = 0;           // Spin: highest value
+  int shownItem = 0;         // Combo: the item shown at start, counted from 0
 };
 
 // Thrown by a rule or composer to report an error to the operator; it ends
@@ -73,6 +79,11 @@ struct Composition {
   bool send = true;  // false: the cycle ends early, nothing is sent
   std::string text;  // CommandText, ESC included
   std::string tail;  // CommandTail (only ESC.12)
+  // Not 0: instead of sending, the cycle hands the reading to the media
+  // capture in this mode (with the capture page's range already filled in)
+  // and the simplified-reading letter, then ends early.
+  int captureMode = 0;
+  char captureFlag = ' ';
 };
 
 using ComposeFn = Composition (*)(Fields&, ConsoleState&);

@@ -1,0 +1,64 @@
+// A semaphore with a maximum count of 1 that can be created taken, destroyed,
+// and waited on with a time limit. Waiting on one that does not exist fails
+// at once; destroying one wakes its waiters with a failure.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace cabrix {
+
+class BinaryLock {
+ public:
+  static constexpr std::chrono::milliseconds kForever{-1};
+
+  // Creates the lock taken (destroying any earlier one).
+  void Create() {
+    std::lock_guard g(m_);
+    exists_ = true;
+    taken_ = true;
+    cv_.notify_all();
+  }
+  void Destroy() {
+    std::lock_guard g(m_);
+    exists_ = false;
+    taken_ = false;
+    cv_.notify_all();
+  }
+  bool Exists() const {
+    std::lock_guard g(m_);
+    return exists_;
+  }
+  // True when obtained; false when the lock does not exist or time ran out.
+  bool Acquire(std::chrono::milliseconds timeout) {
+    std::unique_lock g(m_);
+    auto ready = [&] { return !exists_ || !taken_; };
+    if (timeout.count() < 0) {
+      cv_.wait(g, ready);
+    } else if (!cv_.wait_for(g, timeout, ready)) {
+      return false;
+    }
+    if (!exists_) return false;
+    taken_ = true;
+    return true;
+  }
+  void Release() {
+    std::lock_guard g(m_);
+    taken_ = false;
+    cv_.notify_one();
+  }
+
+ private:
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  bool exists_ = false;
+  bool taken_ = false;
+};
+
+// The three locks, taken in this order when more than one is needed.
+BinaryLock& ApiLock();
+BinaryLock& BufferLock();
+BinaryLock& LogLock();
+
+}  // namespace cabrix

@@ -1,0 +1,240 @@
+#include "log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "binary_lock.h"
+#include "platform.h"
+#include "settings.h"
+#include "velto/cp1252.h"
+#include "velto/dialog.h"
+
+namespace cabrix {
+
+namespace {
+
+constexpr const char* kLabels[] = {
+    "    (  aviso  )    ",  // notice
+    "P C  --->  ECF:    ",  // frame sent
+    "ECF  --->  P C:    ",  // frame received
+    "P C  --->  ECF:    ",  // ACK/NAK sent
+    "ECF  --->  P C:    ",  // ACK/NAK received
+};
+
+constexpr const char* kWeekdays[] = {"-domingo", "-segunda", "-terca", "-quarta",
+                                     "-quinta",  "-sexta",   "-sabado"};
+
+std::mutex g_clockMutex;
+std::function<std::time_t()> g_clock;
+
+std::time_t Now() {
+  std::lock_guard g(g_clockMutex);
+  return g_clock ? g_clock() : std::time(nullptr);
+}
+
+// Our message texts are written in UTF-8; the log and the dialog carry them
+// as Windows-1252 bytes.
+std::string Cp1252(std::string_view utf8) {
+  auto bytes = velto::Utf8ToCp1252(utf8);
+  return bytes ? *bytes : std::string(utf8);
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  return ::write(fd, data, n) == static_cast<ssize_t>(n);
+}
+
+std::string Hex(const std::uint8_t* bytes, std::size_t n) {
+  std::string out;
+  out.reserve(n * 4);
+  char buf[8];
+  for (std::size_t i = 0; i < n; ++i) {
+    std::snprintf(buf, sizeof buf, "<%02X>", bytes[i]);
+    out += buf;
+  }
+  return out;
+}
+
+int OpenForAppend(const std::string& name) {
+  return ::open(name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+}
+
+int CreateEmpty(const std::string& name) {
+  ::unlink(name.c_str());
+  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+// The day a log file was started: the date of its first entry, which is the
+// first time stamp in the file ("\r\ndd/mm/yyyy"). False when it can't be read.
+bool StartDate(int fd, int* day, int* month, int* year, bool* empty) {
+  char head[160] = {};
+  const ssize_t n = ::pread(fd, head, sizeof head - 1, 0);
+  if (n < 0) return false;
+  *empty = n == 0;
+  if (n == 0) return true;
+  for (const char* p = head; (p = std::strstr(p, "\r\n")) != nullptr; p += 2) {
+    if (std::sscanf(p + 2, "%2d/%2d/%4d", day, month, year) == 3) return true;
+  }
+  return false;
+}
+
+std::atomic<bool> g_dialogShowing{false};
+
+struct LogRelease {
+  ~LogRelease() { LogLock().Release(); }
+};
+
+}  // namespace
+
+void SetLogClockForTests(std::function<std::time_t()> clock) {
+  std::lock_guard g(g_clockMutex);
+  g_clock = std::move(clock);
+}
+
+std::string LogFolder() {
+  return DriveRoot() + "/TEMP/ECF-MFD";
+}
+
+std::string LogFileName(int port, const std::tm& localDate) {
+  const int wday = (localDate.tm_wday >= 0 && localDate.tm_wday <= 6) ? localDate.tm_wday : 0;
+  return LogFolder() + "/COM" + std::to_string(port) + kWeekdays[wday] + ".log";
+}
+
+int WriteLog(int kind, const void* text, std::size_t length) {
+  const int mode = S().logMode.load();
+  if (length == 0 || mode == 0) return 0;
+  if (!LogLock().Acquire(BinaryLock::kForever)) return 0;
+  LogRelease release;
+
+  std::string resetNotice;
+  const std::time_t now = Now();
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  const std::string name = LogFileName(S().logPort.load(), tm);
+
+  int fd = OpenForAppend(name);
+  if (fd < 0) {
+    ::mkdir((DriveRoot() + "/TEMP").c_str(), 0755);
+    ::mkdir(LogFolder().c_str(), 0755);
+    fd = CreateEmpty(name);
+    if (fd < 0) {
+      ShowError("ERRO ao abrir o LOG serial \r\n" + name);
+      return -1;
+    }
+  }
+
+  bool reset = false;
+  if (mode > 1) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(mode) * 1024) {
+      resetNotice = "Log apagado porque excedeu tamanho limite = " + std::to_string(mode) + " K";
+      reset = true;
+    }
+  } else {
+    int d = 0, m = 0, y = 0;
+    bool empty = false;
+    if (!StartDate(fd, &d, &m, &y, &empty)) {
+      ShowError("Erro interno GetFileTime() - ");
+    } else if (!empty && (d != tm.tm_mday || m != tm.tm_mon + 1 || y != tm.tm_year + 1900)) {
+      resetNotice = "Log da semana passada apagado";
+      reset = true;
+    }
+  }
+  if (reset) {
+    if (::close(fd) != 0) {
+      ShowError("ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD");
+      return -1;
+    }
+    fd = CreateEmpty(name);
+    if (fd < 0) {
+      ShowError("ERRO ao criar o LOG serial \r\n" + name);
+      return -1;
+    }
+    if (::close(fd) != 0) {
+      ShowError("ERRO ao fechar o LOG serial \r\n" + name);
+      return -1;
+    }
+    fd = OpenForAppend(name);
+    if (fd < 0) fd = CreateEmpty(name);
+    if (fd < 0) {
+      ShowError("ERRO ao abrir o LOG serial \r\n" + name);
+      return -1;
+    }
+  }
+
+  auto fail = [&] {
+    ::close(fd);
+    ShowError("ERRO de gravação do LOG serial \r\n" + name);
+    return -1;
+  };
+  if (reset && !WriteAll(fd, resetNotice.data(), resetNotice.size())) return fail();
+
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "\r\n%02d/%02d/%04d %02d:%02d:%02d == ", tm.tm_mday,
+                tm.tm_mon + 1, tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec);
+  const char* label = kLabels[(kind >= 1 && kind <= 4) ? kind : 0];
+  if (!WriteAll(fd, stamp, std::strlen(stamp)) || !WriteAll(fd, label, std::strlen(label)))
+    return fail();
+
+  const auto* bytes = static_cast<const std::uint8_t*>(text);
+  bool hexDump = false;
+  if (kind == kFrameSent || kind == kFrameReceived) {
+    for (std::size_t i = 1; i + 4 <= length; ++i) {
+      if (bytes[i] < 0x20 || bytes[i] > 0x7F) {
+        hexDump = true;
+        break;
+      }
+    }
+  }
+  if (hexDump) {
+    const std::string dump = " <H E X A>  " + Hex(bytes, length);
+    if (!WriteAll(fd, dump.data(), dump.size())) return fail();
+  } else if (bytes[0] >= 0x20) {
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(bytes), length);
+    (void)WriteAll(fd, bytes, n);
+  } else {
+    // A frame: STX, its text as it stands, ETX and the check byte in hexadecimal.
+    std::size_t m = strnlen(reinterpret_cast<const char*>(bytes), length);
+    if (m > 2) m -= 2;
+    (void)WriteAll(fd, Hex(bytes, 1).data(), 4);
+    if (m > 1 && !WriteAll(fd, bytes + 1, m - 1)) return fail();
+    const std::size_t tail = m + 2 <= length ? 2 : (m < length ? length - m : 0);
+    const std::string end = Hex(bytes + m, tail);
+    (void)WriteAll(fd, end.data(), end.size());
+  }
+
+  if (::close(fd) != 0) {
+    ShowError("ERRO no Fechamento do Arquivo LOG serial em \r\n" + name);
+    return -1;
+  }
+  return 0;
+}
+
+int LogNotice(std::string_view message) {
+  const std::string bytes = Cp1252(message);
+  return WriteLog(kNotice, bytes.data(), bytes.size());
+}
+
+bool DialogShowing() {
+  return g_dialogShowing.load();
+}
+
+int ShowError(std::string_view message) {
+  if (g_dialogShowing.load()) return 1;
+  if (S().showDialogs.load() == 0) return 0;
+  bool expected = false;
+  if (!g_dialogShowing.compare_exchange_strong(expected, true)) return 1;
+  const int result =
+      velto::ShowDialog(Cp1252("     S e r i a l      IMPRESSOR TÉRMICO      M    F    D"),
+                        Cp1252(message), Cp1252("Informação"));
+  g_dialogShowing.store(false);
+  return result;
+}
+
+}  // namespace cabrix

@@ -1,0 +1,38 @@
+// The diagnostic log (one file per port and weekday under the drive's
+// TEMP\ECF-MFD folder) and the error dialog.
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace cabrix {
+
+enum LogKind {
+  kNotice = 0,
+  kFrameSent = 1,      // P C  --->  ECF
+  kFrameReceived = 2,  // ECF  --->  P C
+  kAckSent = 3,
+  kAckReceived = 4,
+};
+
+// Writes one entry. 0 written or nothing to do; -1 a file error was reported.
+int WriteLog(int kind, const void* text, std::size_t length);
+// A notice: WriteLog with kind 0 and the message's length.
+int LogNotice(std::string_view message);
+
+// Shows the error dialog. Its result; 0 when dialogs are off; 1 at once when
+// a dialog of this library is already showing.
+int ShowError(std::string_view message);
+bool DialogShowing();
+
+// The log folder and a file's name for a port on a date.
+std::string LogFolder();
+std::string LogFileName(int port, const std::tm& localDate);
+
+// Tests set the clock the log reads its date and time from.
+void SetLogClockForTests(std::function<std::time_t()> clock);
+
+}  // namespace cabrix

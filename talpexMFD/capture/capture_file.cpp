@@ -1,0 +1,79 @@
+// The capture's file and clock calls.
+#include "capture_file.h"
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include "capture_file_name.h"
+#include "velto/cp1252.h"
+
+namespace talpex {
+
+namespace {
+
+std::string SystemError(int error) {
+  return std::generic_category().message(error);
+}
+
+// Writes all of text; the system's error text on failure.
+std::string WriteAll(std::FILE* file, std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0)
+    return SystemError(errno != 0 ? errno : EIO);
+  return {};
+}
+
+}  // namespace
+
+std::string TodayCaptureFileName() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return CaptureFileName(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+}
+
+DiskCaptureFile::DiskCaptureFile(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+DiskCaptureFile::~DiskCaptureFile() {
+  close();
+}
+
+std::string DiskCaptureFile::create(const std::string& name) {
+  close();
+  // Binary: the lines carry their own CR LF.
+  file_ = std::fopen((folder_ / name).c_str(), "wb");
+  if (file_ == nullptr) return SystemError(errno);
+  return {};
+}
+
+std::string DiskCaptureFile::writeLine(std::string_view line) {
+  if (file_ == nullptr) return SystemError(EBADF);
+  std::string text(line);
+  text += kLineEnd;
+  return WriteAll(file_, text);
+}
+
+bool DiskCaptureFile::close() {
+  if (file_ == nullptr) return false;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  return closed;
+}
+
+std::string SaveCaptureView(const std::filesystem::path& path, std::span<const std::string> lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    // The view holds what the printer sent, so every character has its
+    // Windows-1252 byte; anything else is kept as it is.
+    text += velto::Utf8ToCp1252(line).value_or(line);
+    text += kLineEnd;
+  }
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return SystemError(errno);
+  std::string error = WriteAll(file, text);
+  if (std::fclose(file) != 0 && error.empty()) error = SystemError(errno);
+  return error;
+}
+
+}  // namespace talpex

@@ -1,0 +1,15 @@
+#include "capture_file_name.h"
+
+#include <cstdio>
+
+namespace talpex {
+
+std::string CaptureFileName(int day, int month, int year) {
+  // A C printf would read the "0" of "%02d" and "%04d" as zero fill; the
+  // capture files have always been named with space fill.
+  char name[64];
+  std::snprintf(name, sizeof name, "%2d%d2%4d.VLT", day, month, year);
+  return name;
+}
+
+}  // namespace talpex

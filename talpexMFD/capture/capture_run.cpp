@@ -1,0 +1,103 @@
+#include "capture_run.h"
+
+#include "capture_block.h"
+#include "capture_command.h"
+#include "capture_file_name.h"
+#include "decoding/reply_envelope.h"
+#include "velto/cp1252.h"
+
+namespace talpex {
+
+namespace {
+
+constexpr std::string_view kPrinterError = "Erro na Impressora";
+
+// Marks the state running for the life of a run.
+class RunningScope {
+ public:
+  explicit RunningScope(CaptureState& state) : state_(state) { state_.running = true; }
+  ~RunningScope() { state_.running = false; }
+  RunningScope(const RunningScope&) = delete;
+  RunningScope& operator=(const RunningScope&) = delete;
+
+ private:
+  CaptureState& state_;
+};
+
+// The printer refused: stop its reading and tell the operator.
+void InterruptReading(CaptureIo& io) {
+  io.send(kInterruptCommand);
+  io.view.setBusyCursor(0);
+  io.view.showMessage(kPrinterError);
+}
+
+CaptureEnd FileFailed(CaptureIo& io, const std::string& name, const std::string& error) {
+  io.file.close();
+  io.view.setBusyCursor(0);
+  io.view.showMessage(name + ": " + error);
+  io.view.finishCapture();
+  return CaptureEnd::FileError;
+}
+
+}  // namespace
+
+BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& view) {
+  const std::string reply = send(command);
+  BlockReply result{!IsRefusedBlockReply(reply), CaptureBlockOf(reply)};
+  if (!result.ok) view.addReplyLine(velto::Cp1252ToUtf8(result.block));
+  return result;
+}
+
+CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, CaptureIo& io) {
+  if (io.state.running) return CaptureEnd::Busy;
+  if (mode < 1 || mode > 5) return CaptureEnd::NoSuchMode;
+  RunningScope running(io.state);
+  const std::string name = TodayCaptureFileName();
+
+  io.state.cancelled = false;
+  io.view.setBusyCursor(1);
+  const std::string command = *CaptureCommand(mode, flag, fields);
+  io.view.setCommandText(command);
+
+  const BlockReply first = SendBlock(command, io.send, io.view);
+  if (!first.ok) {
+    InterruptReading(io);
+    return CaptureEnd::FirstBlockFailed;
+  }
+
+  io.view.openCaptureView();
+  std::string error = io.file.create(name);
+  if (error.empty()) error = io.file.writeLine(first.block);
+  io.view.addCaptureLine(velto::Cp1252ToUtf8(first.block));
+  if (!error.empty()) return FileFailed(io, name, error);
+
+  CaptureEnd end;
+  for (;;) {
+    io.processEvents();
+    const BlockReply next = SendBlock(kContinueCommand, io.send, io.view);
+    if (!next.ok) {
+      InterruptReading(io);
+      end = CaptureEnd::PrinterError;
+      break;
+    }
+    if (IsEndBlock(next.block)) {
+      end = CaptureEnd::EndOfData;
+      break;
+    }
+    if (io.state.cancelled) {
+      end = CaptureEnd::Cancelled;
+      break;
+    }
+    error = io.file.writeLine(next.block);
+    const std::string line = velto::Cp1252ToUtf8(next.block);
+    io.view.addCaptureLine(line);
+    io.view.showReply(line);
+    if (!error.empty()) return FileFailed(io, name, error);
+  }
+
+  if (!io.file.close()) io.view.clearStatus();
+  io.view.finishCapture();
+  return end;
+}
+
+}  // namespace talpex

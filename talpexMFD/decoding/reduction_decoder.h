@@ -1,0 +1,31 @@
+// The reduction data of ESC.59 shown as labelled lines in InfoRZ.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "reduction_record.h"
+
+namespace talpex {
+
+// The text of InfoRZ for a record, as UTF-8, lines separated by "\n" (each
+// entry the page adds ends with a line break, so some entries leave an empty
+// line behind them). The I.M. line is shown unless byte 140 is a space, the
+// final-reduction block unless byte 244 is a space, and the totalizer list
+// runs from entry 2 to the first entry whose first byte is zero.
+std::string DecodeReductionRecord(const ReductionRecord& record);
+
+// The reply processing of ESC.59 in the send cycle.
+struct ReductionOutcome {
+  std::string replyText;  // the last reply: the cycle shows it
+  // The new text of InfoRZ (which then gets the focus); empty when the
+  // reading did not end with ".]}", and InfoRZ keeps what it showed.
+  std::optional<std::string> infoText;
+};
+
+// Collects the blocks from the reply to ESC.59 on (CollectReductionData) and
+// decodes the record when the reading ended with ".]}".
+ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send);
+
+}  // namespace talpex

@@ -1,0 +1,243 @@
+#include "transaction_status_decoder.h"
+
+#include <span>
+
+#include "reply_envelope.h"
+#include "velto/cp1252.h"
+
+namespace talpex {
+
+namespace {
+
+enum class Conversion { Raw, Money };
+
+// One field. Two Money rows in a row form a pair with one guard.
+struct StatusRow {
+  const char* label;
+  int position;  // 1-based, in the reply (in a document group: from the group's start)
+  int length;
+  Conversion conversion = Conversion::Raw;
+  const char* fallback = nullptr;  // the label of the raw line when the pair fails
+};
+
+constexpr auto kMoney = Conversion::Money;
+
+constexpr StatusRow kLayoutB[] = {
+    {"Limite de linhas para LTX:", 4, 3},
+    {"Limite de linhas para Papel Presente:", 7, 3},
+    {"Limite de linhas sem Papel para aceitar abrir documento:", 10, 3},
+    {"Limite de linhas sem Papel para obrigar fechar o cupom:", 13, 3},
+    {"Número de linhas sem Papel :", 16, 3},
+    {"Status do ECF :", 19, 1},
+    {"Limite de autenticações:", 20, 2},
+    {"Número de autenticações efetuadas:", 22, 1},
+};
+
+constexpr StatusRow kLayoutC[] = {
+    {"Número de Compraovante não vinculado aberto:", 4, 4},
+    {"Número de parcelas informadas:", 8, 4},
+    {"Número de parcelas impressas:", 12, 4},
+    {"COO:", 16, 4},
+    {"Forma de Pagamento:", 20, 2},
+    {"Valor do Cupom :", 22, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento:", 34, 12, kMoney, "Valor do Pagamento:"},
+    {"Indicador do documento:", 46, 1},
+    {"COO :", 47, 4},
+    {"Forma de Pagamento (2):", 51, 2},
+    {"Valor do Cupom:", 53, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (2):", 65, 12, kMoney, "Valor do Pagamento(2):"},
+    {"Indicador do documento (2):", 77, 1},
+    {"COO (3):", 78, 4},
+    {"Forma de Pagamento (3):", 82, 2},
+    {"Valor do Cupom:", 84, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (3):", 96, 12, kMoney, "Valor do Pagamento (3):"},
+    {"Indicador do documento (3):", 108, 1},
+};
+
+constexpr StatusRow kLayoutD[] = {
+    {"COO (4):", 4, 4},
+    {"Forma de Pagamento (4):", 8, 2},
+    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (4):", 22, 12, kMoney, "Valor do Pagamento (4):"},
+    {"Indicador do documento (4):", 34, 1},
+    {"COO (5):", 35, 4},
+    {"Forma do Cupom (5):", 39, 2},
+    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (5):", 53, 12, kMoney, "Valor do Pagamento (5):"},
+    {"Indicador do documento (5):", 65, 1},
+    {"COO (6):", 66, 4},
+    {"Forma do Cupom (6):", 70, 2},
+    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (6):", 84, 12, kMoney, "Valor do Pagamento (6):"},
+    {"Indicador do documento (6):", 96, 1},
+};
+
+constexpr StatusRow kLayoutE[] = {
+    {"COO (7):", 4, 4},
+    {"Forma de Pagamento (7):", 8, 2},
+    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (7):", 22, 12, kMoney, "Valor do Pagamento (7):"},
+    {"Indicador do documento (7):", 34, 1},
+    {"COO (8):", 35, 4},
+    {"Forma de Pagamento (8):", 39, 2},
+    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (8):", 53, 12, kMoney, "Valor do Pagamento (8):"},
+    {"Indicador do documento (8):", 65, 1},
+    {"COO (9):", 66, 4},
+    {"Forma de Pagamento (9):", 70, 2},
+    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (9):", 84, 12, kMoney, "Valor do Pagamento (9):"},
+    {"Indicador do documento (9):", 96, 1},
+};
+
+constexpr StatusRow kLayoutF[] = {
+    {"COO (10):", 4, 4},
+    {"Forma de Pagamento (10):", 8, 2},
+    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (10):", 22, 12, kMoney, "Valor do Pagamento (10):"},
+    {"Indicador do documento (10):", 34, 1},
+    {"COO (11):", 35, 4},
+    {"Forma de Pagamento (11):", 39, 2},
+    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (11):", 53, 12, kMoney, "Valor do Pagamento (11):"},
+    {"Indicador do documento (11):", 65, 1},
+    {"COO (12):", 66, 4},
+    {"Forma de Pagamento (12):", 70, 2},
+    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (12):", 84, 12, kMoney, "Valor do Pagamento (12):"},
+    {"Indicador do documento (12):", 96, 1},
+};
+
+// Layouts W to Z: three documents, each a group of these fields counted from
+// the group's start (0 = the start), with a line of one space between groups.
+constexpr StatusRow kDocumentGroup[] = {
+    {"COO:", 0, 4},
+    {"Meio de pagamento:", 4, 2},
+    {"Total do Cupom:", 6, 12, kMoney, "Valor do Cupom :"},
+    {"Valor de pagamento:", 18, 12, kMoney, "Valor do Pagamento:"},
+    {"Fonte do vinculado:", 30, 1},
+};
+constexpr int kDocumentGroupStarts[] = {4, 36, 68};
+
+// No letter, or any other: positions 46 and 58 to 92 are not shown.
+constexpr StatusRow kGeneralLayout[] = {
+    {"Sequencial de Sincronização:", 3, 4},
+    {"Registro de itens:", 7, 3},
+    {"Status Transação :", 10, 1},
+    {"Operação :", 11, 8},
+    {"Ultimo comando executado :", 19, 2},
+    {"Status de Redução Z: ", 21, 1},
+    {"Total Líquido:", 22, 12, kMoney, "Valor do Cupom :"},
+    {"Total Bruto:", 34, 12, kMoney, "Valor do Pagamento:"},
+    {"Data:", 47, 6},
+    {"Hora:", 53, 4},
+    {"Horário de Verão:", 57, 1},
+    {"No. do Caixa:", 93, 3},
+    {"Aguarda confirmação para troca de papel :", 96, 1},
+    {"Abrevia mensagens de erro:", 97, 1},
+    {"Valor que falta a receber:", 98, 12, kMoney, "Valor do Cupom :"},
+    {"Total de Recebimentos:", 110, 12, kMoney, "Valor do Pagamento:"},
+    {"Status de Leitura X:", 122, 1},
+    {"Indicardor de Abertura do Caixa:", 123, 1},
+    {"Indicador de MIT:", 124, 1},
+    {"Vinculado aberto :", 125, 1},
+};
+
+struct StatusLayout {
+  char letter;
+  std::span<const StatusRow> rows;
+  std::span<const int> groupStarts = {};  // document groups; none: positions are absolute
+};
+
+constexpr StatusLayout kLayouts[] = {
+    {'B', kLayoutB},
+    {'C', kLayoutC},
+    {'D', kLayoutD},
+    {'E', kLayoutE},
+    {'F', kLayoutF},
+    {'W', kDocumentGroup, kDocumentGroupStarts},
+    {'X', kDocumentGroup, kDocumentGroupStarts},
+    {'Y', kDocumentGroup, kDocumentGroupStarts},
+    {'Z', kDocumentGroup, kDocumentGroupStarts},
+};
+
+constexpr std::size_t kLetterPosition = 3;
+
+StatusLayout LayoutOf(std::string_view reply) {
+  const std::string_view letter = ReplyField(reply, kLetterPosition, 1);
+  if (!letter.empty()) {
+    for (const StatusLayout& layout : kLayouts)
+      if (layout.letter == letter[0]) return layout;
+  }
+  return {'\0', kGeneralLayout};
+}
+
+class Decoder {
+ public:
+  Decoder(std::string_view reply, NumberMarks marks) : reply_(reply), marks_(marks) {}
+
+  // Adds the lines of rows, their positions counted from offset.
+  void AddRows(std::span<const StatusRow> rows, int offset) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const StatusRow& row = rows[i];
+      if (row.conversion == Conversion::Money && i + 1 < rows.size()) {
+        AddPair(row, rows[i + 1], offset);
+        ++i;
+      } else {
+        lines_.push_back(row.label + ReplyFieldUtf8(reply_, Position(row, offset), Length(row)));
+      }
+    }
+  }
+
+  void AddBlankLine() { lines_.emplace_back(" "); }
+
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  static std::size_t Position(const StatusRow& row, int offset) {
+    return static_cast<std::size_t>(row.position + offset);
+  }
+  static std::size_t Length(const StatusRow& row) { return static_cast<std::size_t>(row.length); }
+
+  std::string_view Field(const StatusRow& row, int offset) const {
+    return ReplyField(reply_, Position(row, offset), Length(row));
+  }
+
+  // The first line goes in as soon as its value converts; when either fails,
+  // both fields follow raw under the fallback labels.
+  void AddPair(const StatusRow& first, const StatusRow& second, int offset) {
+    if (std::optional<std::string> value = FormatMoneyField(Field(first, offset), marks_)) {
+      lines_.push_back(first.label + *value);
+      if (std::optional<std::string> value2 = FormatMoneyField(Field(second, offset), marks_)) {
+        lines_.push_back(second.label + *value2);
+        return;
+      }
+    }
+    lines_.push_back(first.fallback + velto::Cp1252ToUtf8(Field(first, offset)));
+    lines_.push_back(second.fallback + velto::Cp1252ToUtf8(Field(second, offset)));
+  }
+
+  std::string_view reply_;
+  NumberMarks marks_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace
+
+std::optional<std::vector<std::string>> DecodeTransactionStatus(std::string_view replyText,
+                                                                NumberMarks marks) {
+  if (IsRefusedReply(replyText)) return std::nullopt;
+  const StatusLayout layout = LayoutOf(replyText);
+  Decoder decoder(replyText, marks);
+  if (layout.groupStarts.empty()) {
+    decoder.AddRows(layout.rows, 0);
+  } else {
+    for (std::size_t g = 0; g < layout.groupStarts.size(); ++g) {
+      if (g > 0) decoder.AddBlankLine();
+      decoder.AddRows(layout.rows, layout.groupStarts[g]);
+    }
+  }
+  return decoder.Take();
+}
+
+}  // namespace talpex
