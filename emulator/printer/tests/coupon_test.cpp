@@ -43,7 +43,7 @@ TEST(Coupon, FromOpeningToClosingAndTheReadingsThatFollow) {
   EXPECT_EQ(p.Close(), ".+0010000001}");
 
   std::string totals = p.Send("271");
-  ASSERT_EQ(totals.size(), 126u);  // model code at 125, then "}"
+  ASSERT_EQ(totals.size(), 120u);  // model code at 119, then "}"
   EXPECT_EQ(At(totals, 4, 3), "001");
   EXPECT_EQ(At(totals, 7, 1), "1");
   EXPECT_EQ(At(totals, 8, 6), "050324");
@@ -53,12 +53,12 @@ TEST(Coupon, FromOpeningToClosingAndTheReadingsThatFollow) {
   EXPECT_EQ(At(totals, 57, 4), "0001");
   EXPECT_EQ(At(totals, 61, 12), "000000000100");
   EXPECT_EQ(At(totals, 73, 4), "0000");
-  EXPECT_EQ(At(totals, 77, 12), "000000000000");
-  EXPECT_EQ(At(totals, 89, 4), "0002");
-  EXPECT_EQ(At(totals, 93, 12), "000000000175");
-  EXPECT_EQ(At(totals, 105, 12), "000000000875");
-  EXPECT_EQ(At(totals, 121, 4), "0001");
-  EXPECT_EQ(At(totals, 125, 1), "4");
+  EXPECT_EQ(At(totals, 77, 6), "000000");
+  EXPECT_EQ(At(totals, 83, 4), "0002");
+  EXPECT_EQ(At(totals, 87, 12), "000000000175");
+  EXPECT_EQ(At(totals, 99, 12), "000000000875");
+  EXPECT_EQ(At(totals, 115, 4), "0001");
+  EXPECT_EQ(At(totals, 119, 1), "4");
 
   // The tax totalizers carry the net per rate: the subtotal discount is
   // shared in proportion (70 on T01, 30 on T02).
@@ -126,10 +126,16 @@ TEST(Coupon, CancellingThePreviousCouponTakesBackItsSales) {
   std::string totals = p.Send("271");
   EXPECT_EQ(At(totals, 37, 4), "0001");
   EXPECT_EQ(At(totals, 73, 4), "0001");
-  EXPECT_EQ(At(totals, 77, 12), "000000000500");
-  EXPECT_EQ(At(totals, 105, 12), "000000000000");
+  EXPECT_EQ(At(totals, 77, 6), "000500");
+  EXPECT_EQ(At(totals, 99, 12), "000000000000");
   EXPECT_EQ(At(p.Send("273"), 97, 12), "000000000000");
   EXPECT_EQ(At(p.Send("276"), 12, 12), "000000000000");
+
+  // The field holds six digits: 10.005,00 no longer fits and says so.
+  p.Open();
+  p.Sell("0001000", "001000000", "000001000000", "B", "T01");
+  p.Send("05");
+  EXPECT_EQ(At(p.Send("271"), 77, 6), "******");
 }
 
 TEST(Coupon, NonFiscalVoucherAndManagementReport) {
@@ -141,7 +147,7 @@ TEST(Coupon, NonFiscalVoucherAndManagementReport) {
   std::string legends = p.Send("277");
   EXPECT_EQ(At(legends, 88, 4), "0001");
   EXPECT_EQ(At(legends, 92, 12), "000000010000");
-  EXPECT_EQ(At(p.Send("271"), 117, 4), "0001");
+  EXPECT_EQ(At(p.Send("271"), 111, 4), "0001");
 
   // X reading with a management report, its text, and its end.
   EXPECT_EQ(p.Send("13SRELATORIO")[1], '+');
