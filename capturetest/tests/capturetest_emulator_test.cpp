@@ -24,8 +24,8 @@ using namespace std::chrono;
 
 // Civil seconds (the printer's clock) at 10:00 of a day of September 2005.
 std::int64_t September2005(unsigned d) {
-  const sys_days day = year_month_day{year{2005}, month{9}, day{d}};
-  return static_cast<std::int64_t>(day.time_since_epoch().count()) * 86400 + 10 * 3600;
+  const sys_days date = year_month_day{year{2005}, month{9}, day{d}};
+  return static_cast<std::int64_t>(date.time_since_epoch().count()) * 86400 + 10 * 3600;
 }
 
 std::string Pad(std::string text, std::size_t width, char fill = ' ') {

@@ -45,8 +45,11 @@ std::string_view Text(const char* s) {
 }
 
 // A link left open when the process ends is closed before the serial
-// library's own state goes away.
-// (A call still running on another thread then keeps its link.)
+// library's own state goes away: the serial library makes that state when a
+// link first opens and destroys it at exit, so this is registered only after
+// the first open and runs before it. (A call still running on another
+// thread then keeps its link.)
+bool g_closeAtExit = false;
 void CloseAtExit() {
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return;
@@ -57,9 +60,7 @@ void CloseAtExit() {
 bool EnsureSerialLibrary() {
   if (g_lib != nullptr) return true;
   g_lib = LoadSerialLibrary();
-  if (g_lib == nullptr) return false;
-  std::atexit(CloseAtExit);
-  return true;
+  return g_lib != nullptr;
 }
 
 void CloseLink() {
@@ -77,6 +78,7 @@ int32_t OpenLink(int32_t port, int32_t baud, const char* id) {
     return kNoAnswer;
   }
   g_open = true;
+  if (!g_closeAtExit) g_closeAtExit = std::atexit(CloseAtExit) == 0;
   return kCaptured;
 }
 
