@@ -11,6 +11,7 @@
 #include "programming_fields.h"
 #include "programming_pieces.h"
 #include "registry.h"
+#include "report_composers.h"
 #include "text_rules.h"
 
 namespace talpex {
@@ -18,16 +19,6 @@ namespace talpex {
 namespace {
 
 using namespace fields;
-
-// Rules of fields on other pages that these pages run as well: leaving
-// ESC.56's dates re-applies ESC.15's range rules to ESC.15's fields only;
-// leaving ESC.60's item runs ESC.04's item rule (EdItemExit).
-void EdRedIniRule(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdRedIni", 4);
-}
-void EdRedFimRule(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdRedFim", 4);
-}
 
 // ESC.53 - reversal of a consumer-credit document.
 
@@ -140,8 +131,8 @@ Composition Compose56(Fields& f, ConsoleState&) {
 }
 
 constexpr Handler kHandlers56[] = {
-    {"DataInicial56", Event::Exit, EdRedIniRule},
-    {"DataFinal56", Event::Exit, EdRedFimRule},
+    {"DataInicial56", Event::Exit, EdRedIniExit},
+    {"DataFinal56", Event::Exit, EdRedFimExit},
 };
 
 // ESC.57 - application identification.

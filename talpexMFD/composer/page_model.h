@@ -79,6 +79,11 @@ struct Composition {
   bool send = true;  // false: the cycle ends early, nothing is sent
   std::string text;  // CommandText, ESC included
   std::string tail;  // CommandTail (only ESC.12)
+  // Not 0: instead of sending, the cycle hands the reading to the media
+  // capture in this mode (with the capture page's range already filled in)
+  // and the simplified-reading letter, then ends early.
+  int captureMode = 0;
+  char captureFlag = ' ';
 };
 
 using ComposeFn = Composition (*)(Fields&, ConsoleState&);
