@@ -102,8 +102,9 @@
  *  -5   libcabrix.so could not be loaded from this library's folder (the
  *       reason is written once to standard error)
  *
- * After a refusal or a failed write in the middle of a reading, the printer
- * is told to drop the reading (".41N}").
+ * When a reading stops before its end reply while the printer is answering
+ * (a refusal, an answer that is not a reply, a file that cannot be written),
+ * the printer is told to drop the reading (".41N}").
  */
 #ifndef DRENIX_H
 #define DRENIX_H
