@@ -36,7 +36,4 @@ std::optional<CapturePlan> TextPlan(int type, std::string_view first, std::strin
 // The default file name of a plan: stem, "-", the date as yyyymmdd, extension.
 std::string DefaultFileName(const CapturePlan& plan, std::chrono::year_month_day today);
 
-// The local date now.
-std::chrono::year_month_day LocalToday();
-
 }  // namespace drenix

@@ -7,6 +7,7 @@
 #include "capture_run.h"
 #include "capture_types.h"
 #include "drenix.h"
+#include "platform.h"
 #include "printer_link.h"
 #include "serial_library.h"
 #include "windows_path.h"

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform.h"
+
 namespace drenix {
 namespace {
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 namespace drenix {
 
@@ -24,12 +23,8 @@ struct SerialLibrary {
 // written to standard error, once). Never unloaded.
 const SerialLibrary* LoadSerialLibrary();
 
-// The file name of the serial library, and the folder it is looked for in:
-// the one that holds this library.
+// The file name of the serial library, looked for in the folder that holds
+// this library.
 inline constexpr const char* kSerialLibraryFile = "libcabrix.so";
-std::string OwnFolder();
-
-// Sleeps the calling thread.
-void SleepMilliseconds(int ms);
 
 }  // namespace drenix

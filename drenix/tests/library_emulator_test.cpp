@@ -225,7 +225,10 @@ TEST_F(LibraryEmulatorTest, AnotherCallWhileACaptureRunsIsBusy) {
   emulator_->SetFaults(slow);
   std::atomic<int> result{99};
   std::thread capture([&] { result = Lib().captBin(3, "c:\\MT.BIN", kId); });
-  while (readings_->Commands().empty()) std::this_thread::sleep_for(1ms);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (readings_->Commands().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
   EXPECT_EQ(Lib().captBin(3, "c:\\OTHER.BIN", kId), -3);
   EXPECT_EQ(Lib().close(0, kId), -3);
   capture.join();
