@@ -15,8 +15,9 @@
  *     Opens COM port `port` (1 to 16) at `baud` (9600, 19200, 38400, 57600
  *     or 115200), closing any link this library had open. 1 opened.
  * OpenDllECF(reserved, port, baud, id)
- *     Opens the port at `baud` as OpenDllPorta does, then asks every speed
- *     in turn until the printer answers. The speed found (positive), with the
+ *     Opens the port at `baud` as OpenDllPorta does, then finds the
+ *     printer's speed (the serial library probes `baud` first, then the
+ *     other speeds in turn). The speed found (positive), with the
  *     link left open at it; 0 when no speed answered, the link then closed.
  *     `reserved` may be null or point to a buffer of the caller: it is
  *     neither read nor written.
@@ -28,7 +29,8 @@
  *     Runs the reading of a text capture type (table below) over the range
  *     first..last and writes each block's data as one line ended by CR LF to
  *     `path`. `flag` 0 replaces the file, 1 adds the lines after what it
- *     holds (creating it when it does not exist). 1 captured.
+ *     holds (creating it when it does not exist); other values are a bad
+ *     argument. 1 captured.
  * CloseDllECF(flag, id)
  *     Closes the link. With `flag` nonzero the printer is first told to drop
  *     any reading it has under way (".41N}"; the answer is not looked at);
@@ -41,37 +43,36 @@
  *
  * Binary capture types
  * --------------------
- * | type | readings run, in order                        | commands (after ESC)     | default name
- * |
- * |------|-----------------------------------------------|--------------------------|---------------|
- * | 0    | fiscal memory, every reduction, simplified    | .1500019999#S}           |
- * MFS-<date>.BIN| | 1    | fiscal memory, every reduction, complete      | .1500019999#N} |
- * MF-<date>.BIN | | 2    | detail-tape memory, every COO                 | .55000001999999#} |
- * MFD-<date>.BIN| | 3    | X reading                                     | .13#} | LX-<date>.BIN |
- * | 4    | X reading, then types 1 and 2                 | the three above          |
- * ALL-<date>.BIN|
+ * | type | readings, in order                     | commands (after ESC) | default name   |
+ * |------|----------------------------------------|----------------------|----------------|
+ * | 0    | fiscal memory, every reduction, simpl. | .1500019999#S}       | MFS-<date>.BIN |
+ * | 1    | fiscal memory, every reduction, compl. | .1500019999#N}       | MF-<date>.BIN  |
+ * | 2    | detail-tape memory, every COO          | .55000001999999#}    | MFD-<date>.BIN |
+ * | 3    | X reading                              | .13#}                | LX-<date>.BIN  |
+ * | 4    | X reading, then types 1 and 2          | the three above      | ALL-<date>.BIN |
  *
  * Text capture types
  * ------------------
- * | type | reading                                   | first, last (empty: default)            |
- * default name        |
- * |------|-------------------------------------------|-----------------------------------------|---------------------|
- * | 0    | X reading: .13#}                          | not used                                |
- * LX-<date>.TXT       | | 1    | fiscal memory by reduction, complete      | reduction counters, 1
- * to 4 digits       | LMF-RED-<date>.TXT  | |      | .15 first last #N}                        |
- * (0001, 9999)                            |                     | | 2    | fiscal memory by
- * reduction, simplified    | as type 1                               | LMFS-RED-<date>.TXT | | |
- * .15 first last #S}                        |                                         | | | 3    |
- * fiscal memory by date, complete           | dates dd/mm/yyyy or dd/mm/yy            |
- * LMF-DATA-<date>.TXT | |      | .16 first last (ddmmyy) #N}               | (today, today) | | | 4
- * | fiscal memory by date, simplified         | as type 3                               |
- * LMFS-DATA-<date>.TXT| |      | .16 first last (ddmmyy) #S}               | | | | 5    | detail
- * tape by COO                        | COO numbers, 1 to 6 digits              | FD-COO-<date>.TXT
- * | |      | .55 first last #}                         | (000001, 999999)                        |
- * | | 6    | detail tape by date                       | as type 3                               |
- * FD-DATA-<date>.TXT  | |      | .56 first last (ddmmyy) #}                | | | | 7    | the whole
- * detail tape: .55000001999999#}  | not used                                | FD-<date>.TXT       |
+ * | type | reading, command (after ESC)   | first, last (defaults)    | default name         |
+ * |------|--------------------------------|---------------------------|----------------------|
+ * | 0    | X reading                      | not used                  | LX-<date>.TXT        |
+ * |      | .13#}                          |                           |                      |
+ * | 1    | fiscal memory by reduction,    | reduction counters, 1 to  | LMF-RED-<date>.TXT   |
+ * |      | complete: .15 first last #N}   | 4 digits (0001, 9999)     |                      |
+ * | 2    | fiscal memory by reduction,    | as type 1                 | LMFS-RED-<date>.TXT  |
+ * |      | simplified: .15 first last #S} |                           |                      |
+ * | 3    | fiscal memory by date,         | dates dd/mm/yyyy or       | LMF-DATA-<date>.TXT  |
+ * |      | complete: .16 first last #N}   | dd/mm/yy (today, today)   |                      |
+ * | 4    | fiscal memory by date,         | as type 3                 | LMFS-DATA-<date>.TXT |
+ * |      | simplified: .16 first last #S} |                           |                      |
+ * | 5    | detail tape by COO             | COO numbers, 1 to 6       | FD-COO-<date>.TXT    |
+ * |      | .55 first last #}              | digits (000001, 999999)   |                      |
+ * | 6    | detail tape by date            | as type 3                 | FD-DATA-<date>.TXT   |
+ * |      | .56 first last #}              |                           |                      |
+ * | 7    | the whole detail tape          | not used                  | FD-<date>.TXT        |
+ * |      | .55000001999999#}              |                           |                      |
  *
+ * In the commands, dates are ddmmyy.
  * Numbers are zero-filled on the left to their width. Limits that a type
  * does not use are ignored (null counts as empty).
  *
@@ -94,8 +95,9 @@
  *       (OpenDllECF); no link was open (CloseDllECF)
  *  -1   no link open, the port could not be opened, or the printer did not
  *       answer or answered something that is not a reply
- *  -2   bad argument: identification, port, speed, type, or a limit text
- *       that is not a number or date of its type
+ *  -2   bad argument: identification, port, speed, type, text flag, a
+ *       drive other than "c:", or a limit text that is not a number or
+ *       date of its type
  *  -3   another call of this library is running
  *  -4   the output file or one of its folders could not be created or
  *       written
