@@ -7,6 +7,7 @@
 #include <string>
 
 #include "coupon_rules.h"
+#include "decoding/reply_views.h"
 #include "entry_rules.h"
 #include "programming_fields.h"
 #include "programming_pieces.h"
@@ -168,7 +169,7 @@ Composition Compose58(Fields& f, ConsoleState&) {
 constexpr FieldSpec kPage59[] = {
     Masked("SelecaoInicial59", "CRZ ou data inicial:", "0000", "999999;0; ", 6),
     Masked("SelecaoFinal59", "CRZ ou data final:", "9999", "999999;0; ", 6),
-    {.name = "InfoRZ", .kind = FieldKind::Memo},
+    {.name = "InfoRZ", .kind = FieldKind::Memo, .readOnly = true},
 };
 
 Composition Compose59(Fields& f, ConsoleState&) {
@@ -348,7 +349,7 @@ constexpr CommandPage kPages[] = {
     {56, kPage56, Compose56, kHandlers56},
     {57, kPage57, Compose57},
     {58, kPage58, Compose58},
-    {59, kPage59, Compose59},
+    {59, kPage59, Compose59, {}, ShowReductionReply},
     {60, kPage60, Compose60, kHandlers60},
     {61, kPage61, Compose61},
     {62, kPage62, Compose62},

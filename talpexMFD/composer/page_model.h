@@ -23,6 +23,8 @@ struct ConsoleState {
   int unitPriceDecimals = 2;                  // UnitPriceDecimals
   std::string exemptOptionDigits = "111111";  // ExemptOptionDigits of ESC.54
   bool captureCancelled = false;              // CaptureCancelled, set by "&Cancelar"
+  char decimalMark = ',';                     // the number marks of the system's
+  char groupMark = '.';                       // regional settings (shown amounts)
 };
 
 enum class FieldKind {

@@ -1,5 +1,7 @@
 // Pages and composers of the report, reading and status commands.
+#include "decoding/reply_views.h"
 #include "registry.h"
+#include "report_composers.h"
 
 namespace talpex {
 namespace {
@@ -91,16 +93,31 @@ constexpr FieldSpec kLeituraTabelas[] = {
     {"tipo29_R", K::Radio, "R", "", 0, "", "Tipo"},
 };
 
+constexpr Handler kReducaoZHandlers[] = {
+    {"EdHora", Event::Exit, EdHoraExit},
+};
+
+constexpr Handler kMemoriaPorReducaoHandlers[] = {
+    {"EdRedIni", Event::Exit, EdRedIniExit},
+    {"EdRedFim", Event::Exit, EdRedFimExit},
+};
+
+// The dates of ESC.16 run the range rules of ESC.15 when left.
+constexpr Handler kMemoriaPorDataHandlers[] = {
+    {"EdDataIni", Event::Exit, EdRedIniExit},
+    {"EdDataFim", Event::Exit, EdRedFimExit},
+};
+
 constexpr CommandPage kPages[] = {
-    {13, kLeituraX},
-    {14, kReducaoZ},
-    {15, kMemoriaPorReducao},
-    {16, kMemoriaPorData},
-    {18, {}},
-    {23, {}},
-    {27, kLeituraTotais},
-    {28, kStatusTransacao},
-    {29, kLeituraTabelas},
+    {13, kLeituraX, ComposeXReading},
+    {14, kReducaoZ, ComposeZReduction, kReducaoZHandlers},
+    {15, kMemoriaPorReducao, ComposeMemoryByReduction, kMemoriaPorReducaoHandlers},
+    {16, kMemoriaPorData, ComposeMemoryByDate, kMemoriaPorDataHandlers},
+    {18, {}, ComposeParameters},
+    {23, {}, ComposePrinterStatus},
+    {27, kLeituraTotais, ComposeTotalsReading, {}, ShowTotalsReply},
+    {28, kStatusTransacao, ComposeTransactionStatus, {}, ShowTransactionStatusReply},
+    {29, kLeituraTabelas, ComposeTableReading},
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,6 +25,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
+#include "capture/capture_page.h"
+#include "capture_view.h"
 #include "clock_texts.h"
 #include "command_link.h"
 #include "dialogs.h"
@@ -104,6 +107,13 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
   hub_ = new HandlerHub([this](void (*run)(Fields&, ConsoleState&)) { runHandler(run); }, this);
   buildWindow();
   registerWindowControls();
+  capture_ = new CaptureWindow(
+      CaptureHost{this, stack_, controls_, dialogs_, memoResposta_, panels_[2],
+                  [this](int on) { SetBusyCursor(on); },
+                  [this](std::string_view command) { showCommand(command); },
+                  [this](std::string_view command) { return LinkExchange(*this).send(command); },
+                  [this](bool on) { holdForCapture(on); },
+                  [this](void (*run)(Fields&, ConsoleState&)) { runHandler(run); }});
   wireHandlers();
   applyModelLine(true);
 
@@ -207,7 +217,7 @@ QWidget* TFormECF::buildPages() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
 
-  auto* selectorArea = new QWidget;
+  auto* selectorArea = selectorArea_ = new QWidget;
   auto* flow = new FlowLayout(selectorArea, 1);
   flow->setContentsMargins(0, 0, 0, 0);
   selectors_ = new QButtonGroup(this);
@@ -418,6 +428,15 @@ void TFormECF::changeEvent(QEvent* event) {
 }
 
 void TFormECF::closeEvent(QCloseEvent* event) {
+  if (capture_->running()) {
+    // The capture file is open and the printer is in the middle of a
+    // reading: the operator stops the run first.
+    event->ignore();
+    showMessage(
+        QStringLiteral("Há uma captura em andamento. Pressione \"Cancelar\" e aguarde o "
+                       "fim da leitura antes de sair."));
+    return;
+  }
   // FormClose: close the chosen port.
   if (const int port = firstCheckedPort()) link_.close(port);
   event->accept();
@@ -555,9 +574,9 @@ void TFormECF::BtEnviaClick() {
       showMessage(QString::fromUtf8(e.what()));
       return;
     }
-    // A reading handed to the media capture ends the cycle early as well
-    // (the capture run is not connected to the window yet: nothing is sent).
+    // A reading handed to the media capture ends the cycle early as well.
     if (!composed.send || composed.captureMode != 0) {
+      if (composed.captureMode != 0) runCapture(composed.captureMode, composed.captureFlag);
       SetBusyCursor(0);
       return;
     }
@@ -613,7 +632,34 @@ void TFormECF::BtCancelaClick() {
   }
   state_.captureCancelled = true;
   // No capture file is open outside a capture run: closing it fails quietly.
+  capture_->cancel();
   panels_[2]->clear();
+}
+
+void TFormECF::runCapture(int mode, char flag) {
+  // Only the fiscal-memory readings take the simplified-reading flag.
+  const std::string flagText = mode == 2 || mode == 3 ? std::string(1, flag) : std::string();
+  state_.captureCancelled = false;
+  capture_->run(mode, flagText, fields_);
+}
+
+// While a capture runs the window handles its events between blocks: only
+// "&Cancelar" may act on the run. Sending, changing the page, reopening the
+// port and the modal about window wait for its end; so does closing the
+// window (closeEvent).
+void TFormECF::holdForCapture(bool on) {
+  if (on) sendWasEnabled_ = btEnvia_->isEnabled();
+  btEnvia_->setEnabled(on ? false : sendWasEnabled_);
+  for (QWidget* w : {selectorArea_, static_cast<QWidget*>(button2_),
+                     static_cast<QWidget*>(btVelto_), static_cast<QWidget*>(btSair_)}) {
+    w->setEnabled(!on);
+  }
+}
+
+void TFormECF::showCommand(std::string_view command) {
+  commandText_ = std::string(command);
+  memoComando_->clear();
+  memoComando_->appendPlainText(Shown(commandText_));
 }
 
 void TFormECF::PageControl1Change() {
@@ -645,10 +691,10 @@ void TFormECF::PageControl1Change() {
 void TFormECF::resetCaptureView() {
   // As "Selecionar outro tipo de Leitura" does.
   if (!controls_.find("Panelsn")) return;
-  fields_.setVisible("Panelsn", true);
-  fields_.setShownText("Memosn", {});
-  fields_.setVisible("Memosn", false);
-  fields_.setVisible("BtVolta", false);
+  BtVoltaClick(fields_, state_);
+  // The range field leaves the mask of its last reading behind: the on-line
+  // readings of ESC.15 and ESC.16 write their own range into it as it stands.
+  fields_.setMask("EdSnIni", "", 0);
   repaint();
 }
 
@@ -669,6 +715,15 @@ void TFormECF::applyModelLine(bool atStart) {
 void TFormECF::syncState() {
   state_.line = linhaKova_->isChecked() ? PrinterLine::Kova : PrinterLine::Pirel;
   state_.qx = linhaQX_->isChecked();
+  // Amounts are shown with the marks of the system's regional settings; a
+  // mark without a single byte of its own keeps the Brazilian one.
+  const QLocale locale = QLocale::system();
+  auto mark = [](const QString& text, char fallback) {
+    const char c = text.size() == 1 ? text[0].toLatin1() : '\0';
+    return c != '\0' ? c : fallback;
+  };
+  state_.decimalMark = mark(locale.decimalPoint(), ',');
+  state_.groupMark = mark(locale.groupSeparator(), '.');
 }
 
 void TFormECF::runHandler(void (*run)(Fields&, ConsoleState&)) {

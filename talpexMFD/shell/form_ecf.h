@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "composer/page_model.h"
@@ -28,6 +29,7 @@ class QToolButton;
 
 namespace talpex::shell {
 
+class CaptureWindow;
 class CommandLink;
 class Dialogs;
 class HandlerHub;
@@ -68,6 +70,7 @@ class TFormECF : public QWidget {
   ControlRegistry& controls() { return controls_; }
   QString statusText(int panel) const;
   TFormSobre* sobre() const { return sobre_; }
+  CaptureWindow& capture() { return *capture_; }
 
   // Names the page tables define twice, and handlers whose control no page
   // holds: both are faults of the tables.
@@ -93,6 +96,9 @@ class TFormECF : public QWidget {
   void syncState();
   void runHandler(void (*run)(Fields&, ConsoleState&));
   void resetCaptureView();
+  void runCapture(int mode, char flag);
+  void holdForCapture(bool on);
+  void showCommand(std::string_view command);
   void setOuterHeight(int height);
   void showMessage(const QString& text);
   int firstCheckedPort() const;
@@ -106,6 +112,8 @@ class TFormECF : public QWidget {
   WidgetFields fields_;
   ConsoleState state_;
   HandlerHub* hub_ = nullptr;
+  CaptureWindow* capture_ = nullptr;
+  bool sendWasEnabled_ = false;  // "&Enviar" before a capture run held it
 
   QString commandNumber_;
   std::string commandText_;
@@ -127,6 +135,7 @@ class TFormECF : public QWidget {
   QLabel* labelPorta_ = nullptr;
   QWidget* pageControl_ = nullptr;
   QButtonGroup* selectors_ = nullptr;
+  QWidget* selectorArea_ = nullptr;
   QStackedWidget* stack_ = nullptr;
   QRadioButton* linhaKova_ = nullptr;
   QRadioButton* linhaPirel_ = nullptr;
