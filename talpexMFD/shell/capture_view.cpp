@@ -38,8 +38,14 @@ CaptureWindow::CaptureWindow(CaptureHost host) : QObject(host.window), host_(std
   volta_ = new QPushButton(QStringLiteral("Selecionar outro tipo de Leitura"), over);
   volta_->setObjectName(QStringLiteral("BtVolta"));
   volta_->hide();
-  host_.controls.add("Memosn", Control{memo_, FieldKind::Memo});
-  host_.controls.add("BtVolta", Control{volta_, FieldKind::Button});
+  Control memo;
+  memo.widget = memo_;
+  memo.kind = FieldKind::Memo;
+  host_.controls.add("Memosn", memo);
+  Control volta;
+  volta.widget = volta_;
+  volta.kind = FieldKind::Button;
+  host_.controls.add("BtVolta", volta);
 
   // TabSheetsExit: the focus leaves the capture page for another control of
   // the window (a dialog taking it is no leaving).

@@ -559,6 +559,7 @@ bool TFormECF::fitsSendBuffer(std::size_t length) {
 }
 
 void TFormECF::BtEnviaClick() {
+  if (capture_->running()) return;  // one exchange with the printer at a time
   memoResposta_->clear();
   memoResposta_->repaint();
 

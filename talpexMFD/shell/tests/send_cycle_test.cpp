@@ -38,12 +38,6 @@ Composition ComposeCaptureRun(Fields& f, ConsoleState&) {
   f.setText("MemoResposta", "   bloco");
   return {false, {}, {}};
 }
-Composition ComposeOnLine(Fields&, ConsoleState&) {
-  Composition c;
-  c.captureMode = 2;
-  c.captureFlag = 'S';
-  return c;
-}
 Composition ComposeLength(Fields& f, ConsoleState&) {
   const std::size_t n = std::stoul(f.text("EdTamanho"));
   return {true, "\x1b.61" + std::string(n - 5, '7') + "}", ""};
@@ -65,7 +59,6 @@ std::map<int, CommandPage> TestPages() {
       {60, {60, {}, ComposeRefusal}},
       {65, {65, {}, ComposeCaptureRun}},
       {5, {5, {}}},
-      {15, {15, {}, ComposeOnLine}},
       {61, {61, kLengthPage, ComposeLength}},
       {59, {59, {}, ComposeFromField, {}, CollectBlocks}},
   };
@@ -146,12 +139,8 @@ TEST_F(SendCycle, AnEarlyEndSendsNothingAndKeepsWhatTheCaptureShowed) {
   EXPECT_EQ(shownReply(), QStringLiteral("   bloco"));
   EXPECT_TRUE(console.find<QPushButton>("BtEnvia")->isEnabled());
   EXPECT_EQ(console.form->cursor().shape(), Qt::ArrowCursor);
-
-  // A reading handed over to the capture sends nothing of its own either.
-  console.select("ESC.15");
-  send();
-  EXPECT_TRUE(console.link.sent().empty());
-  EXPECT_TRUE(console.find<QPushButton>("BtEnvia")->isEnabled());
+  // The readings that ESC.15 and ESC.16 hand over to the capture:
+  // capture_window_test.cpp.
 }
 
 TEST_F(SendCycle, AComposerErrorIsShownAndNothingIsSent) {
