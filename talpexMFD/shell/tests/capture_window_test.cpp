@@ -247,6 +247,12 @@ TEST_F(CaptureWindowTest, ACaptureFileThatCannotBeCreatedEndsTheRunAndTheWindowS
 TEST_F(CaptureWindowTest, RangeFieldsFollowTheChosenReading) {
   console.select("SNSN");
   auto& f = console.form->fields();
+  // The focus leaving the page hides the way back (TabSheetsExit).
+  f.setVisible("BtVolta", true);
+  f.focus("EdSnIni");
+  f.focus("LinhaQX");
+  EXPECT_FALSE(shown("BtVolta"));
+
   console.find<QRadioButton>("SN4")->click();
   f.focus("EdSnIni");
   EXPECT_EQ(f.text("EdSnIni"), "000001");
