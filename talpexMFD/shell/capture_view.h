@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -76,7 +77,7 @@ class CaptureWindow : public QObject, public CaptureView {
   CaptureState state_;
   QPlainTextEdit* memo_ = nullptr;
   QPushButton* volta_ = nullptr;
-  QWidget* page_ = nullptr;  // the capture page, for its exit rule
+  QPointer<QWidget> page_;  // the capture page, for its exit rule
   std::vector<std::string> lines_;
   std::size_t bytes_ = 0;
 };

@@ -127,7 +127,10 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
   sobre_ = new TFormSobre(this);
 }
 
-TFormECF::~TFormECF() = default;
+TFormECF::~TFormECF() {
+  // The capture follows the focus; it goes before the controls it watches.
+  delete capture_;
+}
 
 // ---------------------------------------------------------------- building
 
