@@ -114,6 +114,11 @@ void ApplyMask(Control& control, std::string_view mask, int maxLength) {
   }
 }
 
+void SetEntryText(QLineEdit& edit, const QString& text) {
+  FitTypingLimit(edit, text.size());
+  edit.setText(text);
+}
+
 QString WidgetFields::shownText(std::string_view name) const {
   const Control& c = controls_.at(name);
   QWidget* w = c.widget;
@@ -135,8 +140,7 @@ void WidgetFields::setShownText(std::string_view name, const QString& text) {
   Control& c = controls_.at(name);
   QWidget* w = c.widget;
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    FitTypingLimit(*edit, text.size());
-    edit->setText(text);
+    SetEntryText(*edit, text);
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
     QString plain = text;
     memo->setPlainText(plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
