@@ -23,7 +23,13 @@ namespace cabrix {
 
 namespace {
 
-std::thread g_worker;
+// The worker's thread object is never destroyed: a host that ends with the
+// link open ends normally, its process taking the thread with it, instead of
+// in the abort of a running std::thread's destructor.
+std::thread& Worker() {
+  static auto* worker = new std::thread();
+  return *worker;
+}
 std::atomic<long> g_workerTid{0};
 
 // Tick comparisons that survive the tick's wrap-around.
@@ -146,6 +152,10 @@ void WorkerMain() {
   l.NotifyDone();
 }
 
+void StopAtProcessEnd() {
+  if (Link().running.load()) CloseLink(LinkIndex() + 1);
+}
+
 }  // namespace
 
 LinkState& Link() {
@@ -212,10 +222,14 @@ int OpenLink(int port, int baud, int connectTime) {
     return -1;
   }
   BufferLock().Create();
-  if (g_worker.joinable()) g_worker.detach();  // one left behind by a close that timed out
+  // A host may end with the link open: the worker is stopped before the
+  // state it uses goes away.
+  static const bool stopAtEnd = (AtProcessEnd(StopAtProcessEnd), true);
+  (void)stopAtEnd;
+  if (Worker().joinable()) Worker().detach();  // one left behind by a close that timed out
   StopRequest() = false;
   try {
-    g_worker = std::thread(WorkerMain);
+    Worker() = std::thread(WorkerMain);
   } catch (...) {
     ShowError("ERRO NA ALOCAÇÃO DO THREAD");
     BufferLock().Release();
@@ -246,11 +260,11 @@ int CloseLink(int port) {
     std::unique_lock g(l.doneMutex);
     ended = l.done.wait_for(g, std::chrono::seconds(10), [&] { return !l.running.load(); });
   }
-  if (g_worker.joinable()) {
+  if (Worker().joinable()) {
     if (ended) {
-      g_worker.join();
+      Worker().join();
     } else {
-      g_worker.detach();  // left alone; the port is closed under it
+      Worker().detach();  // left alone; the port is closed under it
     }
   }
   const int rc = SioClosePort(index);

@@ -466,5 +466,15 @@ TEST_F(ApiTest, ASecondOpenClosesTheFirst) {
   EXPECT_EQ(Lib().close(), 0);
 }
 
+TEST_F(ApiTest, AHostThatEndsWithTheLinkOpenEndsNormally) {
+  PtyPeer peer;
+  EXPECT_EXIT(
+      {
+        const int opened = Lib().open(1, 9600, 5, 0, 0, kId);
+        std::exit(opened == 0 ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace cabrix::testing
