@@ -24,7 +24,8 @@
 #if defined(_WIN32)
 #define CABRIX_CALL __stdcall
 #if defined(CABRIX_BUILDING)
-#define CABRIX_API __declspec(dllexport)
+/* The library's .def file exports the calls under their decorated names. */
+#define CABRIX_API
 #else
 #define CABRIX_API __declspec(dllimport)
 #endif
