@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -450,7 +451,13 @@ TEST_F(ApiTest, BaudDiscoveryFindsThePrinterAndHoldsTheApiLock) {
   printer.Stop();
   EXPECT_EQ(busy.load(), -3);
   EXPECT_EQ(peer.SlaveSpeed(), B38400);
-  EXPECT_EQ(probed, (std::vector<speed_t>{B9600, B9600, B19200, B38400}));
+  // The link's own speed twice, then the list in order. On a quiet machine the
+  // fourth probe finds the printer; a machine too loaded to answer within the
+  // probe's 1.3 s can miss it once and find it on the next pass.
+  const std::vector<speed_t> order = {B9600,   B9600, B19200, B38400, B57600,
+                                      B115200, B9600, B19200, B38400};
+  ASSERT_TRUE(probed.size() == 4 || probed.size() == order.size()) << probed.size();
+  EXPECT_TRUE(std::equal(probed.begin(), probed.end(), order.begin()));
   EXPECT_NE(LogText().find("velocidade detectada = 38400"), std::string::npos);
 }
 

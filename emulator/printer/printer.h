@@ -3,6 +3,8 @@
 // of its reply. The serial side (frames, ACK/NAK, speed) is the link's.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +19,10 @@ struct PrinterOptions {
   std::string statePath;    // SQLite file of the fiscal state; empty = a fresh state in memory
   std::string paperPath;    // text file the printed tape is appended to; empty = none
   bool freshState = false;  // start from a new, empty fiscal state even if statePath exists
+  // The host's local wall-clock time, as seconds from 1970-01-01 00:00 read
+  // as a calendar (no time zone); empty = the system clock. The printer's
+  // own clock runs at this time plus the offset that ESC.35 and ESC.36 set.
+  std::function<std::int64_t()> localClock;
 };
 
 class Printer {
@@ -27,6 +33,7 @@ class Printer {
   virtual std::string Execute(std::string_view command) = 0;
 };
 
+// Throws std::runtime_error when the state file cannot be opened or read.
 std::unique_ptr<Printer> MakePrinter(const PrinterOptions& options);
 
 }  // namespace velto::emu

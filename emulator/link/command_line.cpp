@@ -1,0 +1,225 @@
+#include "link/command_line.h"
+
+#include <charconv>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace velto::emu {
+
+namespace {
+
+constexpr int kHostSpeeds[] = {9600, 19200, 38400, 57600, 115200};
+
+std::optional<unsigned> ReadCount(std::string_view text) {
+  unsigned value = 0;
+  const auto* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+struct Flag {
+  std::string_view name;
+  std::function<void(ProgramOptions&)> set;
+};
+
+struct Valued {
+  std::string_view name;
+  // Sets the option from its value; an error text when the value is wrong.
+  std::function<std::string(ProgramOptions&, std::string_view)> set;
+};
+
+std::function<std::string(ProgramOptions&, std::string_view)> CountInto(unsigned Faults::*field) {
+  return [field](ProgramOptions& o, std::string_view v) -> std::string {
+    const auto n = ReadCount(v);
+    if (!n) return "a whole number";
+    o.emulator.faults.*field = *n;
+    return {};
+  };
+}
+
+const std::vector<Flag>& Flags() {
+  static const std::vector<Flag> flags = {
+      {"--qx", [](ProgramOptions& o) { o.printer.qx = true; }},
+      {"--no-qx", [](ProgramOptions& o) { o.printer.qx = false; }},
+      {"--pace", [](ProgramOptions& o) { o.emulator.pace = true; }},
+      {"--no-pace", [](ProgramOptions& o) { o.emulator.pace = false; }},
+      {"--fresh", [](ProgramOptions& o) { o.printer.freshState = true; }},
+      {"--verbose", [](ProgramOptions& o) { o.verbose = true; }},
+      {"--help", [](ProgramOptions& o) { o.help = true; }},
+  };
+  return flags;
+}
+
+const std::vector<Valued>& ValuedOptions() {
+  static const std::vector<Valued> options = {
+      {"--link",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         if (v.empty()) return "a path";
+         o.emulator.linkPath = v;
+         return {};
+       }},
+      {"--device",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         if (v.empty()) return "a device path";
+         o.emulator.devicePath = v;
+         return {};
+       }},
+      {"--line",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         if (v == "kova") {
+           o.printer.line = ModelLine::Kova;
+         } else if (v == "pirel") {
+           o.printer.line = ModelLine::Pirel;
+         } else {
+           return "kova or pirel";
+         }
+         return {};
+       }},
+      {"--baud",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         const auto n = ReadCount(v);
+         for (int speed : kHostSpeeds) {
+           if (n && static_cast<int>(*n) == speed) {
+             o.emulator.baud = speed;
+             return {};
+           }
+         }
+         return "9600, 19200, 38400, 57600 or 115200";
+       }},
+      {"--state",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         if (v.empty()) return "a file";
+         o.printer.statePath = v;
+         return {};
+       }},
+      {"--paper",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         if (v.empty()) return "a file";
+         o.printer.paperPath = v;
+         return {};
+       }},
+      {"--ack-timeout",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         const auto n = ReadCount(v);
+         if (!n || *n == 0) return "milliseconds above 0";
+         o.emulator.ackTimeout = std::chrono::milliseconds(*n);
+         return {};
+       }},
+      {"--attempts",
+       [](ProgramOptions& o, std::string_view v) -> std::string {
+         const auto n = ReadCount(v);
+         if (!n || *n == 0) return "a whole number above 0";
+         o.emulator.replyAttempts = *n;
+         return {};
+       }},
+      {"--nak-every", CountInto(&Faults::nakEvery)},
+      {"--swallow-every", CountInto(&Faults::swallowEvery)},
+      {"--bad-check-every", CountInto(&Faults::badCheckEvery)},
+      {"--delay", CountInto(&Faults::replyDelayMs)},
+      {"--drop-after", CountInto(&Faults::dropAfter)},
+      {"--noise", CountInto(&Faults::noiseBytes)},
+  };
+  return options;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string_view> args) {
+  CommandLine result;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view arg = args[i];
+    std::optional<std::string_view> inlineValue;
+    if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+      inlineValue = arg.substr(eq + 1);
+      arg = arg.substr(0, eq);
+    }
+    bool known = false;
+    for (const auto& flag : Flags()) {
+      if (flag.name != arg) continue;
+      if (inlineValue) {
+        result.error = std::string(arg) + " takes no value";
+        return result;
+      }
+      flag.set(result.options);
+      known = true;
+    }
+    for (const auto& option : ValuedOptions()) {
+      if (option.name != arg) continue;
+      if (!inlineValue && i + 1 >= args.size()) {
+        result.error = std::string(arg) + " needs a value";
+        return result;
+      }
+      const std::string_view value = inlineValue ? *inlineValue : args[++i];
+      if (auto wanted = option.set(result.options, value); !wanted.empty()) {
+        result.error =
+            std::string(arg) + " wants " + wanted + ", not \"" + std::string(value) + "\"";
+        return result;
+      }
+      known = true;
+    }
+    if (!known) {
+      result.error = "unknown option \"" + std::string(args[i]) + "\"";
+      return result;
+    }
+  }
+  if (!result.options.emulator.linkPath.empty() && !result.options.emulator.devicePath.empty()) {
+    result.error = "--link and --device do not go together";
+  }
+  return result;
+}
+
+std::string HelpText() {
+  return R"(Usage: velto-emu [options]
+
+A Velto fiscal printer on a serial line. With no device named it serves a new
+pseudo-terminal, which a host opens as its serial port. The path to open is
+printed on standard output as one line (again, when a hang-up brings the line
+back on a new pseudo-terminal and there is no --link). SIGINT or SIGTERM end it
+and remove the link it made.
+
+Line:
+  --link PATH        keep a symbolic link PATH to the pseudo-terminal (an old
+                     symbolic link there is replaced; anything else is refused)
+  --device DEV       serve the serial device DEV (raw 8N1, no flow control)
+                     instead of a pseudo-terminal
+  --baud N           the printer's speed: 9600 (default, the console's own
+                     default), 19200, 38400, 57600 or 115200; a host at any
+                     other speed gets garbage through, and no answer
+  --pace, --no-pace  send at the line's speed, ten bit times a byte, and answer
+                     a frame once it has wholly arrived (default: --pace);
+                     --no-pace sends at once, for fast tests
+  --ack-timeout MS   how long a reply waits for the host's ACK (default 2000)
+  --attempts N       how many times a reply is sent in all while the host
+                     answers NAK or nothing (default 3)
+
+Printer:
+  --line kova|pirel  the model line (default pirel)
+  --qx, --no-qx      a QX-line printer or not (default --qx)
+  --state FILE       keep the fiscal state in the SQLite file FILE; without
+                     it the state lives in memory and ends with the program
+  --fresh            start from a new, empty fiscal state even if FILE exists
+  --paper FILE       append the printed tape to the text file FILE
+
+Faults (0, the default, is never; counted from the start):
+  --nak-every N        answer NAK instead of ACK to every Nth intact frame
+  --swallow-every N    answer nothing at all to every Nth intact frame
+  --bad-check-every N  send every Nth reply frame, resends included, with a
+                       wrong check byte
+  --delay MS           wait MS milliseconds after the ACK before the reply
+  --drop-after N       hang up after every N exchanges on a line: the
+                       pseudo-terminal is closed (the host sees a hang-up) and
+                       a new one takes its place behind the same --link; a
+                       device is closed (dropping its modem lines) and opened
+                       again a second later
+  --noise N            put N noise bytes (never STX, ETX, ACK or NAK; XON and
+                       XOFF among them) on the line before each reply frame
+
+Other:
+  --verbose          log every exchange on standard error
+  --help             show this text
+)";
+}
+
+}  // namespace velto::emu

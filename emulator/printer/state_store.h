@@ -1,0 +1,87 @@
+// The printer's non-volatile memory: a SQLite file holding the state of
+// fiscal_state.h (rewritten section by section when a command changes it),
+// the fiscal memory (one record per Z reduction) and the detail-tape memory
+// (every line of every document). One transaction per command; WAL with
+// full synchronisation, so an abrupt stop loses no committed command.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "printer/fiscal_state.h"
+
+struct sqlite3;
+
+namespace velto::emu {
+
+// One record of the fiscal memory.
+struct Reduction {
+  std::int64_t crz = 0;
+  std::int64_t dayKey = 0;  // the day of the movement (yyyymmdd)
+  std::int64_t time = 0;    // when the Z was issued (civil seconds)
+  std::int64_t coo = 0;     // COO of the Z itself
+  std::int64_t firstCoo = 0;
+  std::int64_t firstCcf = 0;
+  std::int64_t ccf = 0;
+  std::int64_t gnf = 0;
+  std::int64_t cro = 0;
+  std::int64_t gt = 0;  // grand total after the day
+  std::int64_t gtStart = 0;
+  std::int64_t userNumber = 0;
+  std::map<std::string, Amount> totals;  // the day's totalizers
+};
+
+// One document of the detail-tape memory.
+struct MfdDocument {
+  std::int64_t coo = 0;
+  std::string kind;
+  std::int64_t time = 0;
+};
+
+class StateStore {
+ public:
+  // path empty: a fresh state in memory. fresh: wipe what the file holds.
+  // Throws std::runtime_error when the file cannot be opened or read.
+  StateStore(const std::string& path, bool fresh);
+  ~StateStore();
+  StateStore(const StateStore&) = delete;
+  StateStore& operator=(const StateStore&) = delete;
+
+  // The stored state, or the factory state (written at once) when empty.
+  State Load();
+
+  // Each returns false when SQLite fails.
+  bool Begin();
+  bool Commit();
+  void Rollback();
+
+  // Writes the sections of after that differ from before.
+  void Save(const State& before, const State& after);
+
+  void AddReduction(const Reduction& r);
+  std::vector<Reduction> ReductionsByCrz(std::int64_t first, std::int64_t last);
+  std::vector<Reduction> ReductionsByDay(std::int64_t firstKey, std::int64_t lastKey);
+  std::int64_t ReductionCount();
+
+  void AddDocument(const MfdDocument& d);
+  void AddLine(std::int64_t coo, const std::string& text);
+  std::vector<MfdDocument> DocumentsByCoo(std::int64_t first, std::int64_t last);
+  std::vector<MfdDocument> DocumentsByDay(std::int64_t firstKey, std::int64_t lastKey);
+  std::vector<std::string> Lines(std::int64_t coo);
+  std::int64_t LineCount();
+
+ private:
+  class Statement;
+  void Exec(const char* sql);
+  void CreateSchema();
+  void SaveAll(const State& s);
+  std::vector<Reduction> Reductions(const char* where, std::int64_t a, std::int64_t b);
+  std::vector<MfdDocument> Documents(const char* where, std::int64_t a, std::int64_t b);
+
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace velto::emu
