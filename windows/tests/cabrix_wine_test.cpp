@@ -8,7 +8,8 @@
 // pseudo-terminal) or on Windows with a printer on COM1. Prints one line per
 // check; the exit code is the number of failed checks.
 //
-//   cabrix_wine_test.exe              the whole run
+//   cabrix_wine_test.exe              the whole run (a printer at 9600)
+//   cabrix_wine_test.exe discovery    finds a printer at 38400 from 9600
 //   cabrix_wine_test.exe leave-open   opens COM1 and ends without closing it
 #include <windows.h>
 
@@ -272,7 +273,7 @@ void FramesCrossTheLine(const Api& a) {
   }
   char reply[256] = {};
   const int n = a.read(reply, sizeof reply, kId);
-  Check(n > 3 && std::strncmp(reply, "*34", 3) == 0,
+  Check(n >= 3 && std::strncmp(reply, "*34", 3) == 0,
         std::string("ECFReadSerial gives the reply to \"*34\": ") + reply);
   CheckEq(static_cast<int>(std::strlen(reply)), n, "the count is the text's length");
   CheckEq(a.read(reply, sizeof reply, kId), 0, "nothing more to read");
@@ -394,6 +395,26 @@ int RunAll() {
   return g_failures;
 }
 
+int Discovery() {
+  Api a;
+  if (!Load(a)) return g_failures;
+  CheckEq(a.open(1, 9600, 2, 0, 0, kId), 0, "ECFOpenSerial(COM1, 9600) opens");
+  // 9600 twice, 19200, then 38400: about four seconds.
+  CheckEq(a.baudRate(), 38400, "ECFGetBaudRateSerial finds the printer at 38400");
+  CheckEq(a.write("*34", 3, kId), 0, "a frame at the speed found is acknowledged");
+  char reply[256] = {};
+  int got = 0;
+  PumpUntil(
+      [&] {
+        got = a.read(reply, sizeof reply, kId);
+        return got != 0;
+      },
+      3000);
+  Check(got >= 3 && std::strncmp(reply, "*34", 3) == 0, "and answered");
+  CheckEq(a.close(), 0, "ECFCloseSerial");
+  return g_failures;
+}
+
 int LeaveOpen() {
   Api a;
   if (!Load(a)) return g_failures;
@@ -407,8 +428,10 @@ int LeaveOpen() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int failures =
-      (argc > 1 && std::strcmp(argv[1], "leave-open") == 0) ? LeaveOpen() : RunAll();
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int failures = mode == "leave-open"  ? LeaveOpen()
+                       : mode == "discovery" ? Discovery()
+                                             : RunAll();
   std::printf("%d failed\n", failures);
   return failures;
 }
