@@ -133,7 +133,7 @@ class CommDevice final : public SerialDevice {
   }
 
  private:
-  static constexpr DWORD kPollMs = 2;
+  static constexpr DWORD kPollMs = 5;
 
   // Reads the queues and the line errors; ClearCommError clears the errors,
   // so every caller keeps them for TakeLineErrors.
@@ -166,12 +166,18 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_NO_BUFFERING, nullptr);
   if (h == INVALID_HANDLE_VALUE) return nullptr;
+  // The time-outs found are put back at the close. The line settings come
+  // next, from the port driver (SerialDevice::Apply).
   COMMTIMEOUTS saved{};
-  COMMTIMEOUTS immediate{MAXDWORD, 0, 0, 0, 0};
+  bool ok = GetCommTimeouts(h, &saved) != FALSE;
+  SetupComm(h, 3072, 3072);  // queue sizes are a wish: the result does not matter
+  ok = ok && EscapeCommFunction(h, RESETDEV);
   DWORD errors = 0;
-  const bool ok = GetCommTimeouts(h, &saved) && (SetupComm(h, 3072, 3072), true) &&
-                  EscapeCommFunction(h, RESETDEV) && ClearCommError(h, &errors, nullptr) &&
-                  SetCommMask(h, EV_RXCHAR | EV_BREAK) && SetCommTimeouts(h, &immediate);
+  ClearCommError(h, &errors, nullptr);  // drops what was pending
+  ok = ok && SetCommMask(h, EV_RXCHAR | EV_BREAK);
+  // A read returns at once with what has arrived.
+  COMMTIMEOUTS immediate{MAXDWORD, 0, 0, 0, 0};
+  ok = ok && SetCommTimeouts(h, &immediate);
   HANDLE wake = ok ? CreateEventA(nullptr, FALSE, FALSE, nullptr) : nullptr;
   if (wake == nullptr) {
     CloseHandle(h);
