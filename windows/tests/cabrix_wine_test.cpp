@@ -225,12 +225,16 @@ DWORD WINAPI AnswerDialog(LPVOID param) {
 
 // ---- The log, read back ----
 
-std::string TodaysLog() {
+std::string TodaysLogName() {
   static const char* days[] = {"-domingo", "-segunda", "-terca", "-quarta",
                                "-quinta",  "-sexta",   "-sabado"};
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::string name = std::string("c:\\TEMP\\ECF-MFD\\COM1") + days[now.wDayOfWeek] + ".log";
+  return std::string("c:\\TEMP\\ECF-MFD\\COM1") + days[now.wDayOfWeek] + ".log";
+}
+
+std::string TodaysLog() {
+  const std::string name = TodaysLogName();
   HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return {};
@@ -352,6 +356,24 @@ void TheLibrarysOwnDialog(const Api& a) {
   }
 }
 
+// Puts today's log file back to one begun a week ago.
+void LogFromLastWeek() {
+  HANDLE h = CreateFileA(TodaysLogName().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  const char old[] = "\r\n01/01/2000 10:00:00 ==     (  aviso  )    semana passada";
+  DWORD n = 0;
+  WriteFile(h, old, sizeof old - 1, &n, nullptr);
+  CloseHandle(h);
+}
+
+void WeeklyLogRenewed() {
+  const std::string log = TodaysLog();
+  Check(log.rfind("Log da semana passada apagado\r\n", 0) == 0,
+        "in weekly mode a log begun last week is emptied, with its notice");
+  Check(log.find("semana passada\r\n") == std::string::npos, "and last week's entries are gone");
+  Check(log.find("VELOCIDADE: 9600") != std::string::npos, "and the new entries follow");
+}
+
 void LogUnderTheDriveC() {
   const std::string log = TodaysLog();
   Check(!log.empty(), "the log is under c:\\TEMP\\ECF-MFD, named after COM1 and the weekday");
@@ -384,9 +406,19 @@ int RunAll() {
   CheckEq(a.write("*34", 3, kId), -1, "ECFWriteSerial after the close fails");
   LogUnderTheDriveC();
 
-  // The library's own dialog, with dialogs on.
-  CheckEq(a.open(1, 9600, 2, 0, 1, kId), 0, "ECFOpenSerial with dialogs on");
+  // The library's own dialog, with dialogs on; the log in weekly mode.
+  g_handled.clear();
+  a.setDialogs(Recording);
+  DeleteFileA(TodaysLogName().c_str());
+  CheckEq(a.open(1, 9600, 2, 1, 1, kId), 0, "ECFOpenSerial with dialogs on, weekly log");
+  CheckEq(a.close(), 0, "ECFCloseSerial");
+  CheckEq(static_cast<int>(g_handled.size()), 0, "a new weekly log shows no dialog");
+  Check(TodaysLog().find("VELOCIDADE: 9600") != std::string::npos, "and holds the entries");
+  LogFromLastWeek();
+  CheckEq(a.open(1, 9600, 2, 1, 1, kId), 0, "ECFOpenSerial with dialogs on, weekly log");
+  CheckEq(static_cast<int>(g_handled.size()), 0, "the weekly log's renewal shows no dialog");
   DialogsThroughTheHandler(a);
+  WeeklyLogRenewed();
   TheLibrarysOwnDialog(a);
   CheckEq(a.close(), 0, "ECFCloseSerial");
 
