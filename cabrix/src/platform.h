@@ -89,12 +89,6 @@ void MakeFolder(const std::string& path);
 // The local date and time of a moment.
 std::tm LocalTime(std::time_t moment);
 
-// Has `stop` run when the process ends (or the library is unloaded), before
-// the library's static objects made so far are destroyed, where the system
-// leaves other threads running until then; does nothing where the system
-// ends them first.
-void AtProcessEnd(void (*stop)());
-
 // Sets the calling-thread-independent priority of a thread (by its system
 // id) on a five-level scale: -2 lowest to 2 highest. True when set.
 bool SetThreadPriorityLevel(long threadId, int level);

@@ -328,10 +328,6 @@ std::tm LocalTime(std::time_t moment) {
   return tm;
 }
 
-void AtProcessEnd(void (*stop)()) {
-  std::atexit(stop);
-}
-
 bool SetThreadPriorityLevel(long threadId, int level) {
   int nice = 0;
   switch (level) {

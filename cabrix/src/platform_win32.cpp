@@ -266,11 +266,6 @@ std::tm LocalTime(std::time_t moment) {
   return tm;
 }
 
-void AtProcessEnd(void (*)()) {
-  // The system ends every other thread of a process that ends before the
-  // library's static objects are destroyed: there is nothing left to stop.
-}
-
 bool SetThreadPriorityLevel(long threadId, int level) {
   int priority = THREAD_PRIORITY_NORMAL;
   switch (level) {

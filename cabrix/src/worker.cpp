@@ -23,13 +23,8 @@ namespace cabrix {
 
 namespace {
 
-// The worker's thread object is never destroyed: a host that ends with the
-// link open ends normally, its process taking the thread with it, instead of
-// in the abort of a running std::thread's destructor.
-std::thread& Worker() {
-  static auto* worker = new std::thread();
-  return *worker;
-}
+// Never destroyed: a joinable thread destroyed at exit would end the process.
+std::thread& g_worker = *new std::thread;
 std::atomic<long> g_workerTid{0};
 
 // Tick comparisons that survive the tick's wrap-around.
@@ -152,14 +147,10 @@ void WorkerMain() {
   l.NotifyDone();
 }
 
-void StopAtProcessEnd() {
-  if (Link().running.load()) CloseLink(LinkIndex() + 1);
-}
-
 }  // namespace
 
 LinkState& Link() {
-  static LinkState state;
+  static LinkState& state = *new LinkState;  // outlives a worker still running at exit
   return state;
 }
 
@@ -222,14 +213,10 @@ int OpenLink(int port, int baud, int connectTime) {
     return -1;
   }
   BufferLock().Create();
-  // A host may end with the link open: the worker is stopped before the
-  // state it uses goes away.
-  static const bool stopAtEnd = (AtProcessEnd(StopAtProcessEnd), true);
-  (void)stopAtEnd;
-  if (Worker().joinable()) Worker().detach();  // one left behind by a close that timed out
+  if (g_worker.joinable()) g_worker.detach();  // one left behind by a close that timed out
   StopRequest() = false;
   try {
-    Worker() = std::thread(WorkerMain);
+    g_worker = std::thread(WorkerMain);
   } catch (...) {
     ShowError("ERRO NA ALOCAÇÃO DO THREAD");
     BufferLock().Release();
@@ -260,11 +247,11 @@ int CloseLink(int port) {
     std::unique_lock g(l.doneMutex);
     ended = l.done.wait_for(g, std::chrono::seconds(10), [&] { return !l.running.load(); });
   }
-  if (Worker().joinable()) {
+  if (g_worker.joinable()) {
     if (ended) {
-      Worker().join();
+      g_worker.join();
     } else {
-      Worker().detach();  // left alone; the port is closed under it
+      g_worker.detach();  // left alone; the port is closed under it
     }
   }
   const int rc = SioClosePort(index);

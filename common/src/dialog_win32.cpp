@@ -69,7 +69,8 @@ INT_PTR CALLBACK TemplateProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
   return FALSE;
 }
 
-int DefaultDialog(std::string_view caption, std::string_view text, std::string_view heading) {
+int DefaultDialog(std::string_view caption, std::string_view text, std::string_view heading,
+                  DialogIcon icon) {
   if (g_template.instance != nullptr) {
     const std::wstring body = Wide(text);
     const INT_PTR rc = DialogBoxParamW(g_template.instance, Wide(g_template.name).c_str(), nullptr,
@@ -79,18 +80,19 @@ int DefaultDialog(std::string_view caption, std::string_view text, std::string_v
   }
   std::string all(text);
   if (!heading.empty()) all = std::string(heading) + "\r\n\r\n" + all;
-  const int rc =
-      MessageBoxW(nullptr, Wide(all).c_str(), Wide(caption).c_str(), MB_OK | MB_ICONERROR);
+  const UINT style = MB_OK | (icon == DialogIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
+  const int rc = MessageBoxW(nullptr, Wide(all).c_str(), Wide(caption).c_str(), style);
   return rc == IDOK ? 1 : 0;
 }
 
 }  // namespace
 
-int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading) {
+int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading,
+               DialogIcon icon) {
   const std::string c(caption);
   const std::string t(text);
   DialogHandler h = g_handler.load();
-  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(caption, text, heading);
+  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(caption, text, heading, icon);
 }
 
 void SetDialogHandler(DialogHandler handler) {

@@ -1,5 +1,5 @@
 // The dialog layer on Windows: by default a message box without owner, with
-// the error icon. A module (a library with a dialog of its own) can make its
+// the icon asked for. A module (a library with a dialog of its own) can make its
 // dialogs come from a dialog template of its resources instead.
 #pragma once
 
