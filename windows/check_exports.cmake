@@ -1,19 +1,7 @@
 # Reads the export table of a built DLL (objdump -p) and fails unless every
-# call of the serial library is there under its decorated name.
-#   cmake -DOBJDUMP=... -DLIBRARY=cabrix.dll -P check_exports.cmake
+# name of EXPECTED (a list) is exported.
+#   cmake -DOBJDUMP=... -DLIBRARY=cabrix.dll "-DEXPECTED=_ECFOpenSerial@24;..." -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
-set(expected
-    _ECFOpenSerial@24
-    _ECFCloseSerial@0
-    _ECFWriteSerial@12
-    _ECFReadSerial@12
-    _ECFGetMessageONSerial@8
-    _ECFSetTempoOFFSerial@8
-    _ECFSetPrioritySerial@8
-    _ECFSetTimeConexaoSerial@12
-    _ECFSetSinaisSerial@12
-    _ECFSetTempoAckSerial@8
-    _ECFGetBaudRateSerial@0)
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -36,7 +24,7 @@ foreach(row IN LISTS rows)
 endforeach()
 
 set(missing)
-foreach(name IN LISTS expected)
+foreach(name IN LISTS EXPECTED)
   if(NOT name IN_LIST exported)
     list(APPEND missing ${name})
   endif()
@@ -44,4 +32,4 @@ endforeach()
 if(missing)
   message(FATAL_ERROR "missing from the export table of ${LIBRARY}: ${missing}\nexported: ${exported}")
 endif()
-message(STATUS "the eleven calls are exported under their decorated names")
+message(STATUS "${LIBRARY} exports ${EXPECTED}")
