@@ -15,6 +15,12 @@
  * Notifications: the "window" given to ECFGetMessageONSerial is a file
  * descriptor of the host (a pipe or socket it reads). Each notification is
  * one CabrixNotification record written to it without blocking.
+ *
+ * On Windows (cabrix.dll, the standard call convention, exported under the
+ * decorated names _ECFOpenSerial@24 and so on): COM port n is \\.\COMn, the
+ * window is a window handle, and each notification is the message
+ * registered as "VELTO-SERIAL" sent to it without waiting, with the
+ * record's wparam and lparam.
  */
 #ifndef CABRIX_H
 #define CABRIX_H
@@ -23,7 +29,10 @@
 
 #if defined(_WIN32)
 #define CABRIX_CALL __stdcall
-#if defined(CABRIX_BUILDING)
+#if defined(CABRIX_BUILDING) && !defined(_WIN64)
+/* The library's .def file exports the calls under their decorated names. */
+#define CABRIX_API
+#elif defined(CABRIX_BUILDING)
 #define CABRIX_API __declspec(dllexport)
 #else
 #define CABRIX_API __declspec(dllimport)

@@ -1,9 +1,5 @@
 #include "log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +42,8 @@ std::string Cp1252(std::string_view utf8) {
   return bytes ? *bytes : std::string(utf8);
 }
 
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  return ::write(fd, data, n) == static_cast<ssize_t>(n);
+bool WriteAll(FileHandle file, const void* data, std::size_t n) {
+  return WriteToFile(file, data, n);
 }
 
 std::string Hex(const std::uint8_t* bytes, std::size_t n) {
@@ -61,20 +57,11 @@ std::string Hex(const std::uint8_t* bytes, std::size_t n) {
   return out;
 }
 
-int OpenForAppend(const std::string& name) {
-  return ::open(name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-}
-
-int CreateEmpty(const std::string& name) {
-  ::unlink(name.c_str());
-  return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-}
-
 // The day a log file was started: the date of its first entry, which is the
 // first time stamp in the file ("\r\ndd/mm/yyyy"). False when it can't be read.
-bool StartDate(int fd, int* day, int* month, int* year, bool* empty) {
+bool StartDate(FileHandle file, int* day, int* month, int* year, bool* empty) {
   char head[160] = {};
-  const ssize_t n = ::pread(fd, head, sizeof head - 1, 0);
+  const long n = ReadFileHead(file, head, sizeof head - 1);
   if (n < 0) return false;
   *empty = n == 0;
   if (n == 0) return true;
@@ -98,12 +85,12 @@ void SetLogClockForTests(std::function<std::time_t()> clock) {
 }
 
 std::string LogFolder() {
-  return DriveRoot() + "/TEMP/ECF-MFD";
+  return DriveRoot() + kFolderSeparator + "TEMP" + kFolderSeparator + "ECF-MFD";
 }
 
 std::string LogFileName(int port, const std::tm& localDate) {
   const int wday = (localDate.tm_wday >= 0 && localDate.tm_wday <= 6) ? localDate.tm_wday : 0;
-  return LogFolder() + "/COM" + std::to_string(port) + kWeekdays[wday] + ".log";
+  return LogFolder() + kFolderSeparator + "COM" + std::to_string(port) + kWeekdays[wday] + ".log";
 }
 
 int WriteLog(int kind, const void* text, std::size_t length) {
@@ -114,16 +101,15 @@ int WriteLog(int kind, const void* text, std::size_t length) {
 
   std::string resetNotice;
   const std::time_t now = Now();
-  std::tm tm{};
-  localtime_r(&now, &tm);
+  const std::tm tm = LocalTime(now);
   const std::string name = LogFileName(S().logPort.load(), tm);
 
-  int fd = OpenForAppend(name);
-  if (fd < 0) {
-    ::mkdir((DriveRoot() + "/TEMP").c_str(), 0755);
-    ::mkdir(LogFolder().c_str(), 0755);
-    fd = CreateEmpty(name);
-    if (fd < 0) {
+  FileHandle fd = OpenFileForAppend(name);
+  if (fd == kNoFile) {
+    MakeFolder(DriveRoot() + kFolderSeparator + "TEMP");
+    MakeFolder(LogFolder());
+    fd = CreateEmptyFile(name);
+    if (fd == kNoFile) {
       ShowError("ERRO ao abrir o LOG serial \r\n" + name);
       return -1;
     }
@@ -131,8 +117,8 @@ int WriteLog(int kind, const void* text, std::size_t length) {
 
   bool reset = false;
   if (mode > 1) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size >= static_cast<off_t>(mode) * 1024) {
+    const std::int64_t size = FileSize(fd);
+    if (size >= 0 && size >= static_cast<std::int64_t>(mode) * 1024) {
       resetNotice = "Log apagado porque excedeu tamanho limite = " + std::to_string(mode) + " K";
       reset = true;
     }
@@ -147,29 +133,29 @@ int WriteLog(int kind, const void* text, std::size_t length) {
     }
   }
   if (reset) {
-    if (::close(fd) != 0) {
+    if (!CloseFile(fd)) {
       ShowError("ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD");
       return -1;
     }
-    fd = CreateEmpty(name);
-    if (fd < 0) {
+    fd = CreateEmptyFile(name);
+    if (fd == kNoFile) {
       ShowError("ERRO ao criar o LOG serial \r\n" + name);
       return -1;
     }
-    if (::close(fd) != 0) {
+    if (!CloseFile(fd)) {
       ShowError("ERRO ao fechar o LOG serial \r\n" + name);
       return -1;
     }
-    fd = OpenForAppend(name);
-    if (fd < 0) fd = CreateEmpty(name);
-    if (fd < 0) {
+    fd = OpenFileForAppend(name);
+    if (fd == kNoFile) fd = CreateEmptyFile(name);
+    if (fd == kNoFile) {
       ShowError("ERRO ao abrir o LOG serial \r\n" + name);
       return -1;
     }
   }
 
   auto fail = [&] {
-    ::close(fd);
+    CloseFile(fd);
     ShowError("ERRO de gravação do LOG serial \r\n" + name);
     return -1;
   };
@@ -209,7 +195,7 @@ int WriteLog(int kind, const void* text, std::size_t length) {
     (void)WriteAll(fd, end.data(), end.size());
   }
 
-  if (::close(fd) != 0) {
+  if (!CloseFile(fd)) {
     ShowError("ERRO no Fechamento do Arquivo LOG serial em \r\n" + name);
     return -1;
   }

@@ -1,10 +1,12 @@
 // What the library needs of the operating system: a serial device, the
-// clock, the thread's priority, the log's folders. One platform file per
-// system implements it.
+// clock, the thread's priority, the log's files and folders, notifications.
+// One platform file per system implements it (platform_posix.cpp,
+// platform_win32.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,8 +62,32 @@ std::string DevicePath(int index);
 std::uint32_t TickMs();
 void SleepMs(unsigned ms);
 
-// The folder that stands for the drive "c:\".
+// The folder that stands for the drive "c:\", and the separator of folders
+// in a path.
 std::string DriveRoot();
+extern const char kFolderSeparator[];
+
+// The log's file calls. A file is its system handle; kNoFile when none.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+// An existing file for reading and appending, shared for both; kNoFile when
+// it does not exist or cannot be opened.
+FileHandle OpenFileForAppend(const std::string& name);
+// Deletes the file and creates it empty, for reading and writing, not
+// shared; kNoFile on failure.
+FileHandle CreateEmptyFile(const std::string& name);
+// The file's size in bytes; -1 on failure.
+std::int64_t FileSize(FileHandle file);
+// Reads up to `size` bytes from the file's start; the count, -1 on failure.
+long ReadFileHead(FileHandle file, char* buffer, std::size_t size);
+// True when all `size` bytes were written.
+bool WriteToFile(FileHandle file, const void* data, std::size_t size);
+bool CloseFile(FileHandle file);
+// Creates one folder; failures (it exists already, among them) are ignored.
+void MakeFolder(const std::string& path);
+
+// The local date and time of a moment.
+std::tm LocalTime(std::time_t moment);
 
 // Sets the calling-thread-independent priority of a thread (by its system
 // id) on a five-level scale: -2 lowest to 2 highest. True when set.
@@ -73,7 +99,9 @@ long CurrentThreadId();
 namespace cabrix {
 
 // Writes one record to a host's descriptor without blocking: all of it or
-// nothing. False when the descriptor is full or closed.
+// nothing. False when the descriptor is full or closed. On Windows the
+// descriptor is a window and the record a CabrixNotification, sent as that
+// window's message without waiting for the window to handle it.
 bool PostRecord(int fd, const void* record, std::size_t size);
 
 }  // namespace cabrix

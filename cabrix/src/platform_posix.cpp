@@ -6,6 +6,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,8 +15,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string_view>
 
 #include "platform.h"
+#include "settings.h"
 
 #if __has_include(<linux/serial.h>)
 #include <linux/serial.h>
@@ -285,6 +288,46 @@ std::string DriveRoot() {
   return root;
 }
 
+const char kFolderSeparator[] = "/";
+
+FileHandle OpenFileForAppend(const std::string& name) {
+  return ::open(name.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+}
+
+FileHandle CreateEmptyFile(const std::string& name) {
+  ::unlink(name.c_str());
+  // Read as well as written: the weekly renewal reads the file's first entry.
+  return ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+}
+
+std::int64_t FileSize(FileHandle file) {
+  struct stat st {};
+  if (::fstat(static_cast<int>(file), &st) != 0) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+long ReadFileHead(FileHandle file, char* buffer, std::size_t size) {
+  return static_cast<long>(::pread(static_cast<int>(file), buffer, size, 0));
+}
+
+bool WriteToFile(FileHandle file, const void* data, std::size_t size) {
+  return ::write(static_cast<int>(file), data, size) == static_cast<ssize_t>(size);
+}
+
+bool CloseFile(FileHandle file) {
+  return ::close(static_cast<int>(file)) == 0;
+}
+
+void MakeFolder(const std::string& path) {
+  ::mkdir(path.c_str(), 0755);
+}
+
+std::tm LocalTime(std::time_t moment) {
+  std::tm tm{};
+  localtime_r(&moment, &tm);
+  return tm;
+}
+
 bool SetThreadPriorityLevel(long threadId, int level) {
   int nice = 0;
   switch (level) {
@@ -316,6 +359,20 @@ long CurrentThreadId() {
 #include <sys/socket.h>
 
 namespace cabrix {
+
+int NotifyMessage() {
+  // No registry of window messages here: FNV-1a of the registered name,
+  // folded into the range of registered window messages.
+  static const int number = [] {
+    std::uint32_t h = 2166136261u;
+    for (char c : std::string_view("VELTO-SERIAL")) {
+      h ^= static_cast<std::uint8_t>(c);
+      h *= 16777619u;
+    }
+    return static_cast<int>(0xC000u + (h % 0x4000u));
+  }();
+  return number;
+}
 
 bool PostRecord(int fd, const void* record, std::size_t size) {
   // A socket takes the record whole or not at all without blocking.

@@ -25,8 +25,10 @@ struct Settings {
 
 Settings& S();
 
-// The number notifications carry: derived from the name "VELTO-SERIAL", the
-// same in every process, within 0xC000..0xFFFF.
+// The number notifications carry: the window message registered under the
+// name "VELTO-SERIAL" (where there is no such registry, a number derived from
+// the name, the same in every process, within 0xC000..0xFFFF). The platform
+// file provides it.
 int NotifyMessage();
 
 }  // namespace cabrix

@@ -167,6 +167,12 @@ bool WorkerRunning() {
   return Link().running.load();
 }
 
+void ForgetEndedWorker() {
+  if (g_worker.joinable()) g_worker.detach();
+  Link().running = false;
+  Link().NotifyDone();
+}
+
 int PumpMessages() {
   return 0;
 }

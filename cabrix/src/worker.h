@@ -28,4 +28,10 @@ bool SetWorkerPriority(int level);
 // Tests of the worker's cycle read this to know it has settled.
 bool WorkerRunning();
 
+// The process is ending and the system has ended the worker thread already
+// (Windows ends every other thread before it detaches the libraries): the
+// link forgets the thread, so that a close made by the host's own
+// end-of-process code does not wait for it.
+void ForgetEndedWorker();
+
 }  // namespace cabrix

@@ -81,6 +81,7 @@ TEST_F(LogTest, WeeklyModeRenewsAFileStartedOnAnotherDay) {
   EXPECT_EQ(log.rfind("Log da semana passada apagado\r\n", 0), 0u);
   EXPECT_EQ(log.find("semana passada\r\n"), std::string::npos);
   EXPECT_NE(log.find("hoje de novo"), std::string::npos);
+  EXPECT_EQ(Dialogs::Take(), std::vector<std::string>{});  // a new file is read like any other
 }
 
 TEST_F(LogTest, NothingIsWrittenWithoutALogOrALock) {

@@ -4,10 +4,19 @@
 #include <string>
 #include <string_view>
 
+// The capture library's calls use the standard call convention of 32-bit
+// Windows (the callee removes the arguments).
+#if defined(_WIN32)
+#define CAPTURE_LIBRARY_CALL __stdcall
+#else
+#define CAPTURE_LIBRARY_CALL
+#endif
+
 namespace capturetest {
 
 // The file a Windows module name stands for here: "DRENIX.DLL" is
-// "libdrenix.so" (lower case, "lib" before, ".so" for ".dll").
+// "libdrenix.so" (lower case, "lib" before, ".so" for ".dll"); on Windows
+// the name itself.
 std::string SharedLibraryFileName(std::string_view moduleName);
 
 // Loads the module from the folder of the running program; null when it

@@ -13,12 +13,13 @@ namespace capturetest {
 namespace {
 
 // The capture library's calls, as looked up by name.
-using OpenPortaFn = int32_t (*)(int32_t port, int32_t baud, const char* id);
-using OpenEcfFn = int32_t (*)(char* buffer, int32_t port, int32_t baud, const char* id);
-using CaptBinFn = int32_t (*)(int32_t type, const char* path, const char* id);
-using CaptTxtFn = int32_t (*)(int32_t type, const char* first, const char* last, const char* path,
-                              int32_t flag, const char* id);
-using CloseFn = int32_t (*)(int32_t flag, const char* id);
+using OpenPortaFn = int32_t(CAPTURE_LIBRARY_CALL*)(int32_t port, int32_t baud, const char* id);
+using OpenEcfFn = int32_t(CAPTURE_LIBRARY_CALL*)(char* buffer, int32_t port, int32_t baud,
+                                                 const char* id);
+using CaptBinFn = int32_t(CAPTURE_LIBRARY_CALL*)(int32_t type, const char* path, const char* id);
+using CaptTxtFn = int32_t(CAPTURE_LIBRARY_CALL*)(int32_t type, const char* first, const char* last,
+                                                 const char* path, int32_t flag, const char* id);
+using CloseFn = int32_t(CAPTURE_LIBRARY_CALL*)(int32_t flag, const char* id);
 
 constexpr const char* kLibrary = "DRENIX.DLL";
 constexpr const char* kId = "serial";

@@ -5,15 +5,18 @@
 #include <string>
 #include <system_error>
 
+#include "platform.h"
+
 namespace drenix {
 namespace {
 
 // Distinct temporary names for captures running at the same time in one
-// process; "x" in the open mode keeps apart those of other processes.
+// process; creating the file only when it is new keeps apart those of other
+// processes.
 std::atomic<unsigned> g_serial{0};
 
 bool CopyInto(const std::filesystem::path& from, std::FILE* to) {
-  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* in = std::fopen(from.string().c_str(), "rb");
   if (in == nullptr) return false;
   char buf[8192];
   bool ok = true;
@@ -48,7 +51,7 @@ bool OutputFile::Open(const std::filesystem::path& final, bool append) {
   for (int tries = 0; tries < 100 && file_ == nullptr; ++tries) {
     temporary_ = final;
     temporary_ += ".part" + std::to_string(g_serial.fetch_add(1)) + "~";
-    file_ = std::fopen(temporary_.c_str(), "wbx");
+    file_ = CreateNewFile(temporary_);
     if (file_ == nullptr && errno != EEXIST) break;
   }
   if (file_ == nullptr) {

@@ -18,6 +18,13 @@ std::string OwnFolder() {
   return slash == std::string::npos ? std::string(".") : file.substr(0, slash);
 }
 
+const char kFolderSeparator[] = "/";
+const char kSerialLibraryFile[] = "libcabrix.so";
+
+std::string SerialCallName(const char* call, int /*argumentBytes*/) {
+  return call;
+}
+
 void* LoadLibraryFile(const std::string& path, std::string* error) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr && error != nullptr) {
@@ -35,6 +42,10 @@ void SleepMilliseconds(int ms) {
   timespec ts{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+}
+
+std::FILE* CreateNewFile(const std::filesystem::path& path) {
+  return std::fopen(path.c_str(), "wbx");
 }
 
 std::chrono::year_month_day LocalToday() {

@@ -8,8 +8,8 @@ namespace drenix {
 namespace {
 
 template <class F>
-bool Bind(void* library, F& f, const char* name) {
-  f = reinterpret_cast<F>(Symbol(library, name));
+bool Bind(void* library, F& f, const char* call, int argumentBytes) {
+  f = reinterpret_cast<F>(Symbol(library, SerialCallName(call, argumentBytes).c_str()));
   return f != nullptr;
 }
 
@@ -20,19 +20,20 @@ const SerialLibrary* Load() {
     std::fprintf(stderr, "drenix: the folder of libdrenix.so could not be found\n");
     return nullptr;
   }
-  const std::string path = folder + "/" + kSerialLibraryFile;
+  const std::string path = folder + kFolderSeparator + kSerialLibraryFile;
   std::string error;
   void* library = LoadLibraryFile(path, &error);
   if (library == nullptr) {
     std::fprintf(stderr, "drenix: %s could not be loaded: %s\n", path.c_str(), error.c_str());
     return nullptr;
   }
-  const bool all =
-      Bind(library, lib.open, "ECFOpenSerial") && Bind(library, lib.close, "ECFCloseSerial") &&
-      Bind(library, lib.write, "ECFWriteSerial") && Bind(library, lib.read, "ECFReadSerial") &&
-      Bind(library, lib.setTimeConexao, "ECFSetTimeConexaoSerial") &&
-      Bind(library, lib.setTempoAck, "ECFSetTempoAckSerial") &&
-      Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial");
+  const bool all = Bind(library, lib.open, "ECFOpenSerial", 24) &&
+                   Bind(library, lib.close, "ECFCloseSerial", 0) &&
+                   Bind(library, lib.write, "ECFWriteSerial", 12) &&
+                   Bind(library, lib.read, "ECFReadSerial", 12) &&
+                   Bind(library, lib.setTimeConexao, "ECFSetTimeConexaoSerial", 12) &&
+                   Bind(library, lib.setTempoAck, "ECFSetTempoAckSerial", 8) &&
+                   Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial", 0);
   if (!all) {
     std::fprintf(stderr, "drenix: %s lacks a call of the serial library\n", path.c_str());
     return nullptr;

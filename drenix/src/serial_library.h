@@ -6,25 +6,29 @@
 
 namespace drenix {
 
+// The serial library's calls use the standard call convention of 32-bit
+// Windows there.
+#if defined(_WIN32)
+#define DRENIX_SERIAL_CALL __stdcall
+#else
+#define DRENIX_SERIAL_CALL
+#endif
+
 // The serial library's calls that this library uses.
 struct SerialLibrary {
-  int32_t (*open)(int32_t port, int32_t baud, int32_t timeout, int32_t logMode, int32_t dialogs,
-                  const char* id);
-  int32_t (*close)();
-  int32_t (*write)(const char* text, int32_t count, const char* id);
-  int32_t (*read)(char* buffer, int32_t size, const char* id);
-  int32_t (*setTimeConexao)(int32_t seconds, int32_t attempts, const char* id);
-  int32_t (*setTempoAck)(int32_t seconds, const char* id);
-  int32_t (*getBaudRate)();
+  int32_t(DRENIX_SERIAL_CALL* open)(int32_t port, int32_t baud, int32_t timeout, int32_t logMode,
+                                    int32_t dialogs, const char* id);
+  int32_t(DRENIX_SERIAL_CALL* close)();
+  int32_t(DRENIX_SERIAL_CALL* write)(const char* text, int32_t count, const char* id);
+  int32_t(DRENIX_SERIAL_CALL* read)(char* buffer, int32_t size, const char* id);
+  int32_t(DRENIX_SERIAL_CALL* setTimeConexao)(int32_t seconds, int32_t attempts, const char* id);
+  int32_t(DRENIX_SERIAL_CALL* setTempoAck)(int32_t seconds, const char* id);
+  int32_t(DRENIX_SERIAL_CALL* getBaudRate)();
 };
 
 // Loads the serial library once for the whole process and returns its calls;
 // null when it cannot be loaded or lacks one of them (the reason is then
 // written to standard error, once). Never unloaded.
 const SerialLibrary* LoadSerialLibrary();
-
-// The file name of the serial library, looked for in the folder that holds
-// this library.
-inline constexpr const char* kSerialLibraryFile = "libcabrix.so";
 
 }  // namespace drenix

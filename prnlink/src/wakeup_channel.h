@@ -37,6 +37,6 @@ class WakeupChannel {
 };
 
 // Writes one line to the diagnostic output (standard error).
-void Log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 }  // namespace prnlink

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <algorithm>
 #include <stdexcept>
 
 #include "dialogs.h"
@@ -34,6 +35,18 @@ std::string ToCp1252(const QString& text, std::string_view name) {
                        "Troque-o antes de enviar.");
   }
   return *bytes;
+}
+
+// The typing limit of an entry without a mask limits typing only, as the
+// pages mean it: a rule may write a longer text (a list built by "Aplicar",
+// a number in its layout), which is kept whole; the operator can then only
+// shorten it, until it is back within the limit.
+constexpr char kTypingLimit[] = "typingLimit";
+
+void FitTypingLimit(QLineEdit& edit, qsizetype length) {
+  const int limit = edit.property(kTypingLimit).toInt();
+  if (limit <= 0 || !edit.inputMask().isEmpty()) return;
+  edit.setMaxLength(std::max(limit, static_cast<int>(length)));
 }
 
 QString ColorStyle(std::string_view color) {
@@ -93,6 +106,17 @@ void ApplyMask(Control& control, std::string_view mask, int maxLength) {
   edit->setInputMask(control.mask ? control.mask->inputMask() : QString());
   // Clearing a mask resets the typing limit, so it is set after the mask.
   if (!control.mask) edit->setMaxLength(maxLength > 0 ? maxLength : 32767);
+  edit->setProperty(kTypingLimit, control.mask ? 0 : maxLength);
+  if (!edit->property("typingLimitWatched").toBool()) {
+    edit->setProperty("typingLimitWatched", true);
+    QObject::connect(edit, &QLineEdit::textEdited, edit,
+                     [edit](const QString& text) { FitTypingLimit(*edit, text.size()); });
+  }
+}
+
+void SetEntryText(QLineEdit& edit, const QString& text) {
+  FitTypingLimit(edit, text.size());
+  edit.setText(text);
 }
 
 QString WidgetFields::shownText(std::string_view name) const {
@@ -116,7 +140,7 @@ void WidgetFields::setShownText(std::string_view name, const QString& text) {
   Control& c = controls_.at(name);
   QWidget* w = c.widget;
   if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-    edit->setText(text);
+    SetEntryText(*edit, text);
   } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
     QString plain = text;
     memo->setPlainText(plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));

@@ -12,6 +12,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class QWidget;
 
 namespace talpex::shell {
@@ -75,5 +76,8 @@ void SetChecked(QAbstractButton& button, bool on);
 // Sets a masked entry's mask (notation of FieldSpec::mask, "" for none) and
 // typing limit.
 void ApplyMask(Control& control, std::string_view mask, int maxLength);
+
+// Sets an entry's text whole: the typing limit limits typing only.
+void SetEntryText(QLineEdit& edit, const QString& text);
 
 }  // namespace talpex::shell

@@ -128,7 +128,7 @@ class Builder {
         auto* edit = new QLineEdit;
         c.widget = edit;
         ApplyMask(c, f.mask, f.maxLength);
-        edit->setText(Utf8(f.initial));
+        SetEntryText(*edit, Utf8(f.initial));
         const int chars = c.mask ? static_cast<int>(c.mask->inputMask().size())
                                  : (f.maxLength > 0 ? f.maxLength : 12);
         edit->setFixedWidth(edit->fontMetrics().averageCharWidth() * (qMin(chars, 56) + 3) + 8);

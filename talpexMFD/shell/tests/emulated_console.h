@@ -1,0 +1,129 @@
+// The whole way down, for the end-to-end tests: the real window sends
+// through libprnlink.so and libcabrix.so over a pseudo-terminal to the
+// printer emulator, with port 1 open. The emulator does not pace its line,
+// and it prints onto a paper file the tests can read.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <QApplication>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "composer/registry.h"
+#include "composer/report_composers.h"
+#include "form_ecf.h"
+#include "link/emulator.h"
+#include "printer/printer.h"
+#include "prnlink_link.h"
+#include "scripted_link.h"
+#include "window_driver.h"
+
+namespace talpex::shell::testing {
+
+// The console's pages; the readings these tests read back with (ESC.18,
+// ESC.27, ESC.29) get their composers where the page table does not give
+// them yet.
+inline const CommandPage* PagesWithReadings(int number) {
+  const CommandPage* page = FindCommand(number);
+  if (page == nullptr || page->compose != nullptr) return page;
+  static const std::map<int, ComposeFn> kReadings = {
+      {18, ComposeParameters}, {27, ComposeTotalsReading}, {29, ComposeTableReading}};
+  static std::map<int, CommandPage> wired;
+  const auto reading = kReadings.find(number);
+  if (reading == kReadings.end()) return page;
+  auto [it, fresh] = wired.try_emplace(number, *page);
+  it->second.compose = reading->second;
+  return &it->second;
+}
+
+class EmulatedConsole : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The serial library's log goes under the temporary folder: one of our own.
+    std::string dir = (std::filesystem::temp_directory_path() / "talpex-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    folder_ = dir;
+    if (const char* tmp = getenv("TMPDIR")) oldTmp_ = tmp;
+    setenv("TMPDIR", folder_.c_str(), 1);
+
+    velto::emu::PrinterOptions printer;
+    printer.paperPath = (folder_ / "paper.txt").string();
+    velto::emu::EmulatorOptions options;
+    options.linkPath = (folder_ / "COM1").string();
+    options.pace = false;
+    emulator_ = std::make_unique<velto::emu::Emulator>(velto::emu::MakePrinter(printer), options);
+    emulator_->Start();
+    setenv("CABRIX_COM1", options.linkPath.c_str(), 1);
+
+    form_ = std::make_unique<TFormECF>(link_, dialogs_, PagesWithReadings);
+    form_->show();
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    ui.emplace(*form_);
+    ui->get<QRadioButton>("Com1")->setChecked(true);
+    ui->click("Button2");
+    ASSERT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join(' ').toStdString();
+  }
+
+  void TearDown() override {
+    ui.reset();
+    if (form_) form_->close();  // closes the port
+    form_.reset();
+    if (emulator_) emulator_->Stop();
+    unsetenv("CABRIX_COM1");
+    if (oldTmp_) {
+      setenv("TMPDIR", oldTmp_->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    std::filesystem::remove_all(folder_);
+  }
+
+  // Presses "&Enviar" and gives the printer's reply (Windows-1252).
+  std::string send() {
+    ui->send();
+    EXPECT_EQ(ui->replyArea(), QString::fromStdString(velto::Cp1252ToUtf8(form_->replyText())));
+    return form_->replyText();
+  }
+
+  // Everything the printer has printed so far (UTF-8).
+  std::string paper() const {
+    std::ifstream in(folder_ / "paper.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // Everything the serial library has logged so far, all files together.
+  std::string serialLog() const {
+    std::string all;
+    const auto dir = folder_ / "TEMP" / "ECF-MFD";
+    if (!std::filesystem::exists(dir)) return all;
+    for (const auto& file : std::filesystem::directory_iterator(dir)) {
+      std::ifstream in(file.path(), std::ios::binary);
+      std::stringstream text;
+      text << in.rdbuf();
+      all += text.str();
+    }
+    return all;
+  }
+
+  std::filesystem::path folder_;
+  std::optional<std::string> oldTmp_;
+  std::unique_ptr<velto::emu::Emulator> emulator_;
+  PrnLink link_;
+  RecordingDialogs dialogs_;
+  std::unique_ptr<TFormECF> form_;
+  std::optional<WindowDriver> ui;
+};
+
+}  // namespace talpex::shell::testing

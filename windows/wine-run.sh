@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs one Windows program of the cross-build under 32-bit Wine, with COM1
+# mapped onto a printer's pseudo-terminal.
+#
+#   windows/wine-run.sh [--printer [--printer-args "ARGS"]] PROGRAM.exe [ARGS...]
+#   windows/wine-run.sh --check [BUILD_BIN_FOLDER]
+#
+# --check         only makes the prefix and starts Wine once: 0 when Wine
+#                 runs here, 77 (with the reason) when it does not
+# --printer       starts the printer emulator $VELTO_EMU (the native
+#                 velto-emu) on COM1 first, without pacing, fresh; ARGS are
+#                 added to its command line (--baud 38400, for instance)
+#
+# The Wine prefix is $TALPEX_WINEPREFIX, else wine-prefix beside the build's
+# bin folder; it is made on first use: 32-bit, without a display (Wine's
+# null graphics driver, so windows and dialogs exist but show nowhere), COM1
+# registered as the link the printer serves. Its c: drive is
+# PREFIX/drive_c. Exits 77 (the tests' "skipped") when Wine is missing or
+# cannot start here.
+set -euo pipefail
+
+printer=0
+printer_args=""
+check=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=1; shift ;;
+    --printer) printer=1; shift ;;
+    --printer-args) printer_args="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+if [ "$check" = 1 ]; then
+  program="$(cd "${1:-.}" && pwd)/check.exe"
+else
+  [ $# -ge 1 ] || { echo "usage: $0 [--printer [--printer-args ARGS]] PROGRAM.exe [ARGS...]" >&2; exit 2; }
+  program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+  shift
+fi
+
+skip() { echo "SKIPPED: $*" >&2; exit 77; }
+
+command -v wine >/dev/null 2>&1 || skip "Wine is not installed (scripts/install-wine.sh installs it)"
+if [ "$printer" = 1 ] && [ ! -x "${VELTO_EMU:-}" ]; then
+  skip "the printer emulator is not built: cmake --build --preset default --target velto-emu"
+fi
+
+prefix="${TALPEX_WINEPREFIX:-$(dirname "$(dirname "$program")")/wine-prefix}"
+link="$prefix/com1-printer"
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
+# No Mono or Gecko install prompts: nothing here needs them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+
+if [ ! -f "$prefix/.talpex-ready" ]; then
+  (
+    flock 9
+    if [ ! -f "$prefix/.talpex-ready" ]; then
+      rm -rf "$prefix"
+      mkdir -p "$prefix"
+      if ! timeout 120 wineboot -i >/dev/null 2>&1 ||
+        ! timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
+        ! timeout 60 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1; then
+        timeout 30 wineserver -k >/dev/null 2>&1 || true
+        rm -rf "$prefix"
+        exit 1
+      fi
+      # Registry changes reach the drivers at the next start.
+      timeout 30 wineserver -k >/dev/null 2>&1 || true
+      touch "$prefix/.talpex-ready"
+    fi
+  ) 9>"$prefix.lock" || skip "Wine cannot make a 32-bit prefix on this machine"
+fi
+
+if [ "$check" = 1 ]; then
+  timeout 30 wineserver -p5 >/dev/null 2>&1 || true
+  timeout 60 wine cmd /c exit >/dev/null 2>&1 || skip "Wine does not start programs on this machine"
+  exit 0
+fi
+
+printer_pid=""
+cleanup() {
+  if [ -n "$printer_pid" ]; then
+    kill "$printer_pid" 2>/dev/null || true
+    wait "$printer_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+
+if [ "$printer" = 1 ]; then
+  rm -f "$link"
+  # shellcheck disable=SC2086 # the printer's options, one word each
+  "$VELTO_EMU" --link "$link" --no-pace --fresh $printer_args >"$prefix/printer.out" 2>&1 &
+  printer_pid=$!
+  for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.05; done
+  [ -e "$link" ] || { echo "the printer did not start:" >&2; cat "$prefix/printer.out" >&2; exit 1; }
+fi
+
+# Wine's server lists its objects on standard error when it ends, and its
+# background programs keep the first program's output open until then:
+# started here, quietly, they serve this run and end a few seconds after it.
+timeout 30 wineserver -p5 >/dev/null 2>&1 || true
+timeout 60 wine cmd /c exit >/dev/null 2>&1 || true
+
+set +e
+timeout "${WINE_RUN_TIMEOUT:-120}" wine "$program" "$@"
+rc=$?
+set -e
+if [ "$rc" = 124 ]; then
+  echo "the program did not end within ${WINE_RUN_TIMEOUT:-120} s" >&2
+  timeout 30 wineserver -k >/dev/null 2>&1 || true
+  exit 1
+fi
+if [ "$rc" != 0 ]; then
+  echo "exit code $rc" >&2
+  exit 1
+fi
+exit 0
