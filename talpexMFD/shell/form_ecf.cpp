@@ -698,7 +698,7 @@ void TFormECF::resetCaptureView() {
   BtVoltaClick(fields_, state_);
   // The range field leaves the mask of its last reading behind: the on-line
   // readings of ESC.15 and ESC.16 write their own range into it as it stands.
-  fields_.setMask("EdSnIni", "", 0);
+  if (controls_.find("EdSnIni")) fields_.setMask("EdSnIni", "", 0);
   repaint();
 }
 
