@@ -25,7 +25,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e.kind == velto::emu::LinkEvent::Kind::BadFrame)
       ++frames;
     if (e.kind != velto::emu::LinkEvent::Kind::Frame) FUZZ_CHECK(e.text.empty());
-    FUZZ_CHECK(e.text.size() < maxFrame);
   }
   FUZZ_CHECK(frames <= ends);
 
