@@ -1,38 +1,78 @@
 #!/usr/bin/env bash
-# Builds the toolkit and starts the test console.
-#   scripts/run.sh                 the console against the printer emulator
-#   scripts/run.sh /dev/ttyUSB0    the console against a printer on that device (as COM1)
+# Builds what is missing and starts the test console.
+#   scripts/run.sh                 the console against the printer emulator (COM1)
+#   scripts/run.sh /dev/ttyUSB0    the console against a printer on that device (COM1)
+# Everything this script starts ends when the console closes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+device="${1:-}"
+if [ -n "$device" ] && [ ! -e "$device" ]; then
+  echo "No such device: $device" >&2
+  exit 1
+fi
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  cat >&2 <<EOF
+There is no display for the console's window (neither DISPLAY nor WAYLAND_DISPLAY is set).
+Run it under a virtual display:
+  xvfb-run -a scripts/run.sh $device
+(xvfb-run comes with the xvfb package, which scripts/install-deps.sh installs.)
+EOF
+  exit 1
+fi
+
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)"
 bin=build/bin
 
-emu_pid=""
-cleanup() { [ -n "$emu_pid" ] && kill "$emu_pid" 2>/dev/null || true; }
-trap cleanup EXIT
-
-if [ $# -ge 1 ]; then
-  export CABRIX_COM1="$1"
-else
-  if [ ! -x "$bin/velto-emu" ]; then
-    echo "The printer emulator is not built yet; name a printer device: scripts/run.sh /dev/ttyUSB0" >&2
-    exit 1
-  fi
-  state="${XDG_STATE_HOME:-$HOME/.local/state}/velto-emu"
-  mkdir -p "$state"
-  link="$state/COM1"
-  "$bin/velto-emu" --link "$link" --state "$state/printer.db" --paper "$state/paper.txt" &
-  emu_pid=$!
-  for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
-  export CABRIX_COM1="$link"
-  echo "Printer emulator on $link (paper: $state/paper.txt)"
-fi
-
 if [ ! -x "$bin/talpexMFD" ]; then
-  echo "The console is not built yet. Built so far:" >&2
+  echo "The console could not be built. Built so far:" >&2
   ls "$bin" >&2
   exit 1
 fi
+
+emu_pid=""
+state=""
+stop_emulator() {
+  if [ -n "$emu_pid" ] && kill -0 "$emu_pid" 2>/dev/null; then
+    kill "$emu_pid" 2>/dev/null || true
+    wait "$emu_pid" 2>/dev/null || true
+  fi
+  emu_pid=""
+}
+trap stop_emulator EXIT
+trap 'stop_emulator; exit 130' INT TERM
+
+if [ -n "$device" ]; then
+  export CABRIX_COM1="$device"
+  echo "COM1 is $device"
+else
+  if [ ! -x "$bin/velto-emu" ]; then
+    echo "The printer emulator is not built; name a printer device instead: scripts/run.sh /dev/ttyUSB0" >&2
+    exit 1
+  fi
+  # The emulated printer's fiscal state and paper tape outlive the run.
+  state="${XDG_STATE_HOME:-$HOME/.local/state}/velto-emu"
+  mkdir -p "$state"
+  link="$state/COM1"
+  "$bin/velto-emu" --link "$link" --state "$state/printer.db" --paper "$state/paper.txt" >/dev/null &
+  emu_pid=$!
+  for _ in $(seq 50); do
+    [ -e "$link" ] && break
+    if ! kill -0 "$emu_pid" 2>/dev/null; then
+      echo "The printer emulator stopped at start." >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  if [ ! -e "$link" ]; then
+    echo "The printer emulator did not open its line." >&2
+    exit 1
+  fi
+  export CABRIX_COM1="$link"
+  echo "Printer emulator on COM1 ($link); printed tape in $state/paper.txt"
+fi
+
 "$bin/talpexMFD"

@@ -3,17 +3,17 @@
 namespace cabrix {
 
 BinaryLock& ApiLock() {
-  static BinaryLock lock;
+  static BinaryLock& lock = *new BinaryLock;  // outlives a worker still running at exit
   return lock;
 }
 
 BinaryLock& BufferLock() {
-  static BinaryLock lock;
+  static BinaryLock& lock = *new BinaryLock;  // outlives a worker still running at exit
   return lock;
 }
 
 BinaryLock& LogLock() {
-  static BinaryLock lock;
+  static BinaryLock& lock = *new BinaryLock;  // outlives a worker still running at exit
   return lock;
 }
 

@@ -240,3 +240,11 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 }
 
 }  // extern "C"
+
+#ifndef _WIN32
+// A host that ends with the link still open: stop the worker and close the
+// port before the process goes, so that nothing runs on a vanishing process.
+__attribute__((destructor)) static void CloseAtUnload() {
+  if (S().openPort.load() != 0) ECFCloseSerial();
+}
+#endif

@@ -32,7 +32,7 @@ struct Reception {
 };
 
 Reception& R() {
-  static Reception r;
+  static Reception& r = *new Reception;  // outlives a worker still running at exit
   return r;
 }
 

@@ -37,7 +37,7 @@ struct PortTable {
 };
 
 PortTable& Table() {
-  static PortTable table;
+  static PortTable& table = *new PortTable;  // outlives a worker still running at exit
   return table;
 }
 

@@ -5,7 +5,7 @@
 namespace cabrix {
 
 Settings& S() {
-  static Settings settings;
+  static Settings& settings = *new Settings;  // outlives a worker still running at exit
   return settings;
 }
 

@@ -23,7 +23,8 @@ namespace cabrix {
 
 namespace {
 
-std::thread g_worker;
+// Never destroyed: a joinable thread destroyed at exit would end the process.
+std::thread& g_worker = *new std::thread;
 std::atomic<long> g_workerTid{0};
 
 // Tick comparisons that survive the tick's wrap-around.
@@ -149,7 +150,7 @@ void WorkerMain() {
 }  // namespace
 
 LinkState& Link() {
-  static LinkState state;
+  static LinkState& state = *new LinkState;  // outlives a worker still running at exit
   return state;
 }
 

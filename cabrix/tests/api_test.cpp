@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -471,6 +472,20 @@ TEST_F(ApiTest, ASecondOpenClosesTheFirst) {
   EXPECT_EQ(Lib().write("ok", 2, kId), 0);
   EXPECT_EQ(Lib().close(), 0);
   EXPECT_EQ(Lib().close(), 0);
+}
+
+TEST_F(ApiTest, AHostThatExitsWithTheLinkOpenEndsCleanly) {
+  PtyPeer peer;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (Lib().open(1, 9600, 5, 0, 0, kId) != 0) _exit(3);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

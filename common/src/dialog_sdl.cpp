@@ -13,7 +13,8 @@ namespace {
 
 std::atomic<DialogHandler> g_handler{nullptr};
 
-int DefaultDialog(const char* caption, const char* text, std::string_view heading) {
+int DefaultDialog(const char* caption, const char* text, std::string_view heading,
+                  DialogIcon icon) {
   const std::string title = Cp1252ToUtf8(caption);
   std::string body = Cp1252ToUtf8(text);
   if (!heading.empty()) body = Cp1252ToUtf8(heading) + "\n\n" + body;
@@ -21,7 +22,7 @@ int DefaultDialog(const char* caption, const char* text, std::string_view headin
   // box without a button (0).
   const SDL_MessageBoxButtonData ok = {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "OK"};
   SDL_MessageBoxData data{};
-  data.flags = SDL_MESSAGEBOX_INFORMATION;
+  data.flags = icon == DialogIcon::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
   data.title = title.c_str();
   data.message = body.c_str();
   data.numbuttons = 1;
@@ -37,11 +38,12 @@ int DefaultDialog(const char* caption, const char* text, std::string_view headin
 
 }  // namespace
 
-int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading) {
+int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading,
+               DialogIcon icon) {
   const std::string c(caption);
   const std::string t(text);
   DialogHandler h = g_handler.load();
-  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(c.c_str(), t.c_str(), heading);
+  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(c.c_str(), t.c_str(), heading, icon);
 }
 
 void SetDialogHandler(DialogHandler handler) {

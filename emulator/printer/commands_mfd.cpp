@@ -94,7 +94,8 @@ Reply Esc59(Ecf& ecf, FieldReader& p) {
   std::int64_t a = 0;
   std::int64_t b = 0;
   if (byDate) {
-    FieldReader dates(first + last);
+    std::string both = first + last;
+    FieldReader dates(both);
     a = DayKey(ReadDate(dates));
     b = DayKey(ReadDate(dates));
   } else {

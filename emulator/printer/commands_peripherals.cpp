@@ -116,10 +116,11 @@ Reply Esc45(Ecf& ecf, FieldReader& p) {
   return Reply::Plain();
 }
 
-// ESC.46: "S" and a bank gives that bank's layout; "N" the list of banks.
+// ESC.46: "S" and a bank gives that bank's layout; "N" (the bank may be
+// left out) the list of banks.
 Reply Esc46(Ecf& ecf, FieldReader& p) {
   bool byBank = p.Flag();
-  std::string bank = p.Text(3);
+  std::string bank = byBank || !p.AtEnd() ? p.Text(3) : "";
   p.End();
   const auto& table = ecf.state().chequeLayouts;
   if (!byBank) {

@@ -136,7 +136,7 @@ void Ecf::Authenticate(char attribute, bool logo, const std::string& code,
   s_.authentications += 1;
   s_.looseSheet = true;
   s_.lastAuthentication = std::string(1, attribute) + (logo ? "S" : "N") + text;
-  PrintPaperOnly(Cp("---------------- FOLHA SOLTA ----------------"));
+  PrintPaperOnly(Banner("FOLHA SOLTA"));
   if (logo && !s_.logo.empty()) PrintPaperOnly(Center("[LOGOTIPO]"));
   PrintPaperOnly(text);
 }
@@ -146,7 +146,7 @@ void Ecf::RepeatAuthentication() {
   if (s_.authentications >= kAuthenticationLimit) Refuse(ErrorCode::kAuthLimit);
   s_.authentications += 1;
   s_.looseSheet = true;
-  PrintPaperOnly(Cp("---------------- FOLHA SOLTA ----------------"));
+  PrintPaperOnly(Banner("FOLHA SOLTA"));
   if (s_.lastAuthentication[1] == 'S' && !s_.logo.empty()) PrintPaperOnly(Center("[LOGOTIPO]"));
   PrintPaperOnly(s_.lastAuthentication.substr(2));
 }
@@ -176,15 +176,13 @@ void Ecf::PrintCheque(const ChequeRequest& r) {
     if (!Trim(r.text1).empty()) PrintPaperOnly(Trim(r.text1));
     if (!Trim(r.text2).empty()) PrintPaperOnly(Trim(r.text2));
   };
-  PrintPaperOnly(Columns("----------- CHEQUE BANCO " + r.bank, "-----------"));
+  PrintPaperOnly(Banner("CHEQUE BANCO " + r.bank));
   if (r.place == 'S') {
     PrintPaperOnly("[VERSO]");
     extra();
   }
   PrintPaperOnly(RightAlign(CurrencySymbol() + " " + Money(r.value), kTapeWidth));
-  for (std::size_t i = 0; i < words.size(); i += kTapeWidth) {
-    PrintPaperOnly(words.substr(i, kTapeWidth));
-  }
+  for (const auto& line : WrapWords(words, kTapeWidth)) PrintPaperOnly(line);
   PrintPaperOnly(Trim(s_.payee));
   PrintPaperOnly(RightAlign(Trim(s_.city) + ", " + Digits(date.day, 2) + " DE " +
                                 Cp(kMonths[date.month - 1]) + " DE " + year,
@@ -200,7 +198,7 @@ void Ecf::PrintCheque(const ChequeRequest& r) {
 void Ecf::CloseLooseSheet() {
   if (!s_.looseSheet) Refuse(ErrorCode::kNoLooseSheet);
   s_.looseSheet = false;
-  PrintPaperOnly(Cp("------------ FIM DA FOLHA SOLTA ------------"));
+  PrintPaperOnly(Banner("FIM DA FOLHA SOLTA"));
 }
 
 std::string Ecf::Cmc7() const {

@@ -19,6 +19,7 @@ namespace {
 constexpr char kEsc = 27;
 constexpr std::string_view kContinue = "\x1b.++}";
 constexpr std::string_view kSpeedProbe = "*34";
+constexpr std::size_t kMaxReply = 255;
 
 class VeltoPrinter final : public Printer {
  public:
@@ -81,14 +82,21 @@ class VeltoPrinter final : public Printer {
   std::string Format(const Reply& reply) {
     switch (reply.kind) {
       case Reply::Kind::kLayout:
-        return ".+" + ReplySafe(reply.text) + "}";
+        return Envelope(".+" + ReplySafe(reply.text));
       case Reply::Kind::kBlocks:
         reading_.assign(reply.blocks.begin(), reply.blocks.end());
         block_ = 0;
         return NextBlock();
       default:
-        return ".+" + Digits(state_.sequence, 4) + ReplySafe(reply.text) + "}";
+        return Envelope(".+" + Digits(state_.sequence, 4) + ReplySafe(reply.text));
     }
+  }
+
+  // The reply with its "}", never longer than the 255 characters a reply
+  // holds (the layouts stay well within it).
+  static std::string Envelope(std::string text) {
+    if (text.size() > kMaxReply - 1) text.resize(kMaxReply - 1);
+    return text + "}";
   }
 
   // The next block of the reading in progress; ".]}" once it has ended

@@ -45,13 +45,15 @@ std::string Type1(const Ecf& ecf) {
   out += Digits(CountOf(t, "CANC-I") + CountOf(t, "CANC-I-ISS"), 4);  // 57
   out += SumOf(t, {"CANC-I", "CANC-I-ISS"}, 12);                      // 61
   out += Digits(CountOf(t, "CANC-C") + CountOf(t, "CANC-C-ISS"), 4);  // 73
-  out += SumOf(t, {"CANC-C", "CANC-C-ISS"}, 12);                      // 77, twelve long
-  out += Digits(CountOf(t, "DESC") + CountOf(t, "DESC-ISS"), 4);      // 89
-  out += SumOf(t, {"DESC", "DESC-ISS"}, 12);                          // 93
-  out += Amount12(NetSales(t));                                       // 105
-  out += Digits(s.gnf, 4);                                            // 117
-  out += Digits(s.ccf, 4);                                            // 121
-  out += ecf.ModelCode();                                             // 125
+  // 77: the cancelled sales are six digits long here, so that the fields
+  // after them keep their positions; a larger amount shows as "******".
+  out += DigitsOrStars(TotalOf(t, "CANC-C") + TotalOf(t, "CANC-C-ISS"), 6);
+  out += Digits(CountOf(t, "DESC") + CountOf(t, "DESC-ISS"), 4);  // 83
+  out += SumOf(t, {"DESC", "DESC-ISS"}, 12);                      // 87
+  out += Amount12(NetSales(t));                                   // 99
+  out += Digits(s.gnf, 4);                                        // 111
+  out += Digits(s.ccf, 4);                                        // 115
+  out += ecf.ModelCode();                                         // 119
   return out;
 }
 

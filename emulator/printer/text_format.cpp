@@ -90,6 +90,37 @@ std::string Rule(char c) {
   return std::string(kTapeWidth, c);
 }
 
+std::string Banner(std::string_view title) {
+  std::string text = " " + std::string(title) + " ";
+  if (static_cast<int>(text.size()) >= kTapeWidth) return text;
+  std::size_t left = (kTapeWidth - text.size()) / 2;
+  return std::string(left, '-') + text + std::string(kTapeWidth - left - text.size(), '-');
+}
+
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos);
+    std::string word(
+        text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    while (word.size() > width) {
+      lines.push_back(word.substr(0, width));
+      word = word.substr(width);
+    }
+    line += line.empty() ? word : " " + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 std::string ReplySafe(std::string_view text) {
   std::string out(text);
   std::replace(out.begin(), out.end(), '}', ')');

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velto::emu {
 
@@ -41,6 +42,10 @@ std::string Decimal(std::int64_t value, int decimals);
 std::string Center(std::string_view text);
 std::string Columns(std::string_view left, std::string_view right);
 std::string Rule(char c = '-');
+// A title inside a rule: "------ TITLE ------".
+std::string Banner(std::string_view title);
+// The text broken into lines of at most width, between words where it can.
+std::vector<std::string> WrapWords(std::string_view text, std::size_t width);
 
 // The text with every "}" replaced, so that it can travel inside a reply.
 std::string ReplySafe(std::string_view text);

@@ -22,6 +22,7 @@ struct ConsoleState {
   bool qx = true;                             // LinhaQX
   int unitPriceDecimals = 2;                  // UnitPriceDecimals
   std::string exemptOptionDigits = "111111";  // ExemptOptionDigits of ESC.54
+  bool captureCancelled = false;              // CaptureCancelled, set by "&Cancelar"
 };
 
 enum class FieldKind {
@@ -36,6 +37,12 @@ enum class FieldKind {
   Group,     // a titled frame; label is its title
 };
 
+// Further traits of a control, ORed into FieldSpec::flags.
+enum FieldFlag : unsigned {
+  kHidden = 1,     // not shown until a rule shows it (setVisible)
+  kNoTabStop = 2,  // skipped by the Tab key
+};
+
 // One control of a page. The object name is the name the pages use.
 struct FieldSpec {
   const char* name;
@@ -45,13 +52,19 @@ struct FieldSpec {
                              // combo items separated by "\n", shownItem the one shown
   int maxLength = 0;         // typing limit, 0 = none
   const char* mask = "";     // entry mask as the pages write it ("999;0; ", "99/99/9999;1;_"),
-                             // "" = none; the window adapts it to its own mask syntax
-  const char* group = "";    // radio group, or the Group frame a control sits in
+                             // "" = none; the window adapts it to its own mask syntax: the
+                             // mask's characters, then ";" and 1 when the text keeps the
+                             // mask's separators and blanks (0: only what was typed), then
+                             // ";" and the character shown in empty positions
+  const char* group = "";    // radio group, or the Group frame a control sits in; a radio
+                             // group that names no Group of the page gets a frame titled
+                             // with the group's text
   bool password = false;     // Edit holding a secret: what is typed is shown masked
   bool readOnly = false;     // shown only: the operator cannot change the text
   int minimum = 0;           // Spin: lowest value
   int maximum = 0;           // Spin: highest value
   int shownItem = 0;         // Combo: the item shown at start, counted from 0
+  unsigned flags = 0;        // FieldFlag values
 };
 
 // Thrown by a rule or composer to report an error to the operator; it ends
@@ -72,6 +85,18 @@ class Fields {
   virtual void setCaption(std::string_view name, std::string_view utf8, std::string_view color) = 0;
   virtual void focus(std::string_view name) = 0;
   virtual void showMessage(std::string_view utf8) = 0;  // modal message box
+  // Shows or hides a control (a decoded view, the capture's panels).
+  virtual void setVisible(std::string_view /*name*/, bool /*on*/) {}
+  // Gives a masked entry another mask (notation of FieldSpec::mask) and typing limit.
+  virtual void setMask(std::string_view /*name*/, std::string_view /*mask*/, int /*maxLength*/) {}
+};
+
+// The printer link as the reply rules see it: one command out, its reply
+// back. Both texts are Windows-1252 bytes; the command begins with ESC.
+class Exchange {
+ public:
+  virtual ~Exchange() = default;
+  virtual std::string send(std::string_view command) = 0;
 };
 
 // What a composer hands to the send cycle.
@@ -97,12 +122,18 @@ struct Handler {
   void (*run)(Fields&, ConsoleState&);
 };
 
+// Runs after the send cycle's exchange with the reply in `reply`: decodes it
+// into the page, and may ask for further blocks, leaving the last reply in
+// `reply` (it is what the reply area then shows).
+using ReplyFn = void (*)(Fields&, ConsoleState&, Exchange&, std::string& reply);
+
 // A command page: its controls, its composer, its handlers.
 struct CommandPage {
   int number;  // the command number, 1 to 65 (65 is the capture page)
   std::span<const FieldSpec> fields;
   ComposeFn compose = nullptr;  // null: CommandText is left as it was
   std::span<const Handler> handlers = {};
+  ReplyFn onReply = nullptr;  // null: the reply is only shown
 };
 
 }  // namespace talpex

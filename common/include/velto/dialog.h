@@ -14,9 +14,13 @@ namespace velto {
 // and returns what the dialog's buttons would return.
 using DialogHandler = int (*)(const char* caption, const char* text);
 
+// The icon of the default dialog.
+enum class DialogIcon { Information, Error };
+
 // Shows the dialog through the handler in force. The heading, when given,
 // stands above the text in the default dialog; handlers get caption and text.
-int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading = {});
+int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading = {},
+               DialogIcon icon = DialogIcon::Information);
 
 // Replaces the dialog layer; null restores the default one.
 void SetDialogHandler(DialogHandler handler);

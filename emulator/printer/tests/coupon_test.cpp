@@ -43,7 +43,7 @@ TEST(Coupon, FromOpeningToClosingAndTheReadingsThatFollow) {
   EXPECT_EQ(p.Close(), ".+0010000001}");
 
   std::string totals = p.Send("271");
-  ASSERT_EQ(totals.size(), 126u);  // model code at 125, then "}"
+  ASSERT_EQ(totals.size(), 120u);  // model code at 119, then "}"
   EXPECT_EQ(At(totals, 4, 3), "001");
   EXPECT_EQ(At(totals, 7, 1), "1");
   EXPECT_EQ(At(totals, 8, 6), "050324");
@@ -53,12 +53,12 @@ TEST(Coupon, FromOpeningToClosingAndTheReadingsThatFollow) {
   EXPECT_EQ(At(totals, 57, 4), "0001");
   EXPECT_EQ(At(totals, 61, 12), "000000000100");
   EXPECT_EQ(At(totals, 73, 4), "0000");
-  EXPECT_EQ(At(totals, 77, 12), "000000000000");
-  EXPECT_EQ(At(totals, 89, 4), "0002");
-  EXPECT_EQ(At(totals, 93, 12), "000000000175");
-  EXPECT_EQ(At(totals, 105, 12), "000000000875");
-  EXPECT_EQ(At(totals, 121, 4), "0001");
-  EXPECT_EQ(At(totals, 125, 1), "4");
+  EXPECT_EQ(At(totals, 77, 6), "000000");
+  EXPECT_EQ(At(totals, 83, 4), "0002");
+  EXPECT_EQ(At(totals, 87, 12), "000000000175");
+  EXPECT_EQ(At(totals, 99, 12), "000000000875");
+  EXPECT_EQ(At(totals, 115, 4), "0001");
+  EXPECT_EQ(At(totals, 119, 1), "4");
 
   // The tax totalizers carry the net per rate: the subtotal discount is
   // shared in proportion (70 on T01, 30 on T02).
@@ -126,10 +126,16 @@ TEST(Coupon, CancellingThePreviousCouponTakesBackItsSales) {
   std::string totals = p.Send("271");
   EXPECT_EQ(At(totals, 37, 4), "0001");
   EXPECT_EQ(At(totals, 73, 4), "0001");
-  EXPECT_EQ(At(totals, 77, 12), "000000000500");
-  EXPECT_EQ(At(totals, 105, 12), "000000000000");
+  EXPECT_EQ(At(totals, 77, 6), "000500");
+  EXPECT_EQ(At(totals, 99, 12), "000000000000");
   EXPECT_EQ(At(p.Send("273"), 97, 12), "000000000000");
   EXPECT_EQ(At(p.Send("276"), 12, 12), "000000000000");
+
+  // The field holds six digits: 10.005,00 no longer fits and says so.
+  p.Open();
+  p.Sell("0001000", "001000000", "000001000000", "B", "T01");
+  p.Send("05");
+  EXPECT_EQ(At(p.Send("271"), 77, 6), "******");
 }
 
 TEST(Coupon, NonFiscalVoucherAndManagementReport) {
@@ -141,7 +147,7 @@ TEST(Coupon, NonFiscalVoucherAndManagementReport) {
   std::string legends = p.Send("277");
   EXPECT_EQ(At(legends, 88, 4), "0001");
   EXPECT_EQ(At(legends, 92, 12), "000000010000");
-  EXPECT_EQ(At(p.Send("271"), 117, 4), "0001");
+  EXPECT_EQ(At(p.Send("271"), 111, 4), "0001");
 
   // X reading with a management report, its text, and its end.
   EXPECT_EQ(p.Send("13SRELATORIO")[1], '+');
@@ -178,6 +184,44 @@ TEST(Coupon, LinkedVoucherForACardPayment) {
   EXPECT_EQ(At(g, 104, 4), "0001");
   // No payment is left for another voucher.
   EXPECT_EQ(p.Send("19030001CR" + PadText("", 20) + "01").substr(0, 6), ".-0029");
+}
+
+TEST(Coupon, IndicatorsTransferAndKovaLinkedClose) {
+  TempDir dir;
+  TestPrinter p(ModelLine::Kova, true, "", dir.File("paper.txt"));
+  p.Open();
+  p.Sell("0001000", "000003000", "000000003000", "A", "T01");
+  // Two entries of the console's list builder: (02) and (04).
+  EXPECT_EQ(p.Send("09|0|02A| 04 B| ")[1], '+');
+  EXPECT_EQ(p.Send("09ABC").substr(0, 6), ".-0003");
+  // Part in cash with a text, the rest by card; the close asks for the
+  // linked voucher at once.
+  EXPECT_EQ(p.Send("1001000000001000{" + PadText("TROCO NAO", 40) + PadText("", 40) +
+                   "03000000002000")[1],
+            '+');
+  EXPECT_EQ(p.Send("12SN" + PadText("", 8 * 41))[1], '+');
+  EXPECT_EQ(At(p.Send("28"), 11, 8), "VINCULAD");
+  p.Send("08");
+  // Moving 5,00 of the day's cash to cheque.
+  EXPECT_EQ(p.Send("0601000000000500"
+                   "02000000000500")[1],
+            '+');
+  EXPECT_EQ(p.Send("0601000000000500"
+                   "02000000000400")
+                .substr(0, 6),
+            ".-0011");
+  std::string g = p.Send("27G");
+  EXPECT_EQ(At(g, 48, 4), "0001");
+  EXPECT_EQ(At(g, 52, 12), "000000000500");
+  std::string six = p.Send("276");
+  EXPECT_EQ(At(six, 12, 12), "000000000500");
+  EXPECT_EQ(At(six, 28, 12), "000000000500");
+
+  std::string paper = ReadFile(dir.File("paper.txt"));
+  for (const char* expected :
+       {"SECAO: A", "LOJA: B", "TROCO NAO", "ESTORNO DE MEIO DE PAGAMENTO"}) {
+    EXPECT_NE(paper.find(expected), std::string::npos) << expected;
+  }
 }
 
 }  // namespace

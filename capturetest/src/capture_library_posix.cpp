@@ -1,0 +1,50 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <string>
+
+#include "capture_library.h"
+
+namespace capturetest {
+namespace {
+
+// The folder of the running program (the file itself, links resolved).
+std::string OwnFolder() {
+  std::string path(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+  if (n <= 0) return ".";
+  path.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string SharedLibraryFileName(std::string_view moduleName) {
+  std::string stem;
+  for (const char c : moduleName) {
+    stem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  constexpr std::string_view kDll = ".dll";
+  if (stem.size() > kDll.size() &&
+      stem.compare(stem.size() - kDll.size(), kDll.size(), kDll) == 0) {
+    stem.resize(stem.size() - kDll.size());
+  }
+  return "lib" + stem + ".so";
+}
+
+void* LoadFromOwnFolder(std::string_view moduleName) {
+  const std::string path = OwnFolder() + "/" + SharedLibraryFileName(moduleName);
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* LookUp(void* module, const char* name) {
+  return dlsym(module, name);
+}
+
+void Unload(void* module) {
+  dlclose(module);
+}
+
+}  // namespace capturetest

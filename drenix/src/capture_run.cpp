@@ -1,0 +1,78 @@
+#include "capture_run.h"
+
+#include "output_file.h"
+
+namespace drenix {
+namespace {
+
+constexpr std::size_t kHeadLength = 6;  // "." status and four status characters
+
+enum class ReplyKind { Block, End, Refused, NotAReply };
+
+ReplyKind KindOf(std::string_view reply) {
+  if (reply.size() < 2 || reply[0] != '.') return ReplyKind::NotAReply;
+  switch (reply[1]) {
+    case ']':
+      return ReplyKind::End;
+    case '-':
+      return ReplyKind::Refused;
+    case '+':
+      return reply.back() == '}' ? ReplyKind::Block : ReplyKind::NotAReply;
+    default:
+      return ReplyKind::NotAReply;
+  }
+}
+
+// One reading, its blocks written to the file. kCaptured at its end reply.
+int RunReading(const std::string& command, OutputFormat format, OutputFile& file,
+               const SendFn& send) {
+  std::string_view next = command;
+  for (;;) {
+    const std::optional<std::string> reply = send(next);
+    if (!reply) return kNoAnswer;
+    int failure = kCaptured;
+    switch (KindOf(*reply)) {
+      case ReplyKind::End:
+        return kCaptured;
+      case ReplyKind::Refused:
+        failure = kRefused;
+        break;
+      case ReplyKind::NotAReply:
+        failure = kNoAnswer;
+        break;
+      case ReplyKind::Block: {
+        const std::string_view data = BlockData(*reply);
+        const bool written = format == OutputFormat::Binary
+                                 ? file.Write(data)
+                                 : file.Write(data) && file.Write("\r\n");
+        if (!written) failure = kFileError;
+        break;
+      }
+    }
+    if (failure != kCaptured) {
+      send(kInterruptCommand);
+      return failure;
+    }
+    next = kContinueCommand;
+  }
+}
+
+}  // namespace
+
+std::string_view BlockData(std::string_view reply) {
+  if (reply.size() <= kHeadLength || reply.back() != '}') return {};
+  return reply.substr(kHeadLength, reply.size() - kHeadLength - 1);
+}
+
+int RunCapture(const std::vector<std::string>& commands, OutputFormat format,
+               const std::filesystem::path& output, bool append, const SendFn& send) {
+  OutputFile file;
+  if (!file.Open(output, append)) return kFileError;
+  for (const std::string& command : commands) {
+    const int result = RunReading(command, format, file, send);
+    if (result != kCaptured) return result;
+  }
+  return file.Commit() ? kCaptured : kFileError;
+}
+
+}  // namespace drenix

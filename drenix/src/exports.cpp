@@ -1,0 +1,157 @@
+// The five calls a host makes. All state is process-wide; there is no
+// handle. drenix.h holds the tables of capture types and the results.
+#include <cstdlib>
+#include <mutex>
+#include <string_view>
+
+#include "capture_run.h"
+#include "capture_types.h"
+#include "drenix.h"
+#include "platform.h"
+#include "printer_link.h"
+#include "serial_library.h"
+#include "windows_path.h"
+
+namespace drenix {
+namespace {
+
+constexpr int32_t kBadArgument = -2;
+constexpr int32_t kBusy = -3;
+constexpr int32_t kNoSerialLibrary = -5;
+
+// One call at a time; a call that finds another running gets kBusy.
+std::mutex g_call;
+// The serial library once loaded, and whether this library has a link open.
+const SerialLibrary* g_lib = nullptr;
+bool g_open = false;
+
+bool IdentificationOk(const char* id) {
+  if (id == nullptr) return false;
+  static constexpr char kExpected[] = "SERIAL";
+  for (int i = 0; i < 6; ++i) {
+    const char c = id[i];
+    if (c == '\0') return false;
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper != kExpected[i]) return false;
+  }
+  return true;
+}
+
+bool SpeedOk(int32_t baud) {
+  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
+}
+
+std::string_view Text(const char* s) {
+  return s == nullptr ? std::string_view() : std::string_view(s);
+}
+
+// A link left open when the process ends is closed before the serial
+// library's own state goes away: the serial library makes that state when a
+// link first opens and destroys it at exit, so this is registered only after
+// the first open and runs before it. (A call still running on another
+// thread then keeps its link.)
+bool g_closeAtExit = false;
+void CloseAtExit() {
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return;
+  if (g_open && g_lib != nullptr) g_lib->close();
+  g_open = false;
+}
+
+bool EnsureSerialLibrary() {
+  if (g_lib != nullptr) return true;
+  g_lib = LoadSerialLibrary();
+  return g_lib != nullptr;
+}
+
+void CloseLink() {
+  if (g_open) g_lib->close();
+  g_open = false;
+}
+
+// Opens the link for OpenDllPorta and OpenDllECF: 1 opened, else a result.
+int32_t OpenLink(int32_t port, int32_t baud, const char* id) {
+  if (!IdentificationOk(id) || port < 1 || port > 16 || !SpeedOk(baud)) return kBadArgument;
+  if (!EnsureSerialLibrary()) return kNoSerialLibrary;
+  CloseLink();
+  if (!PrinterLink(*g_lib).Open(port, baud, id)) {
+    g_lib->close();
+    return kNoAnswer;
+  }
+  g_open = true;
+  if (!g_closeAtExit) g_closeAtExit = std::atexit(CloseAtExit) == 0;
+  return kCaptured;
+}
+
+int32_t Capture(const std::optional<CapturePlan>& plan, const char* path, OutputFormat format,
+                bool append, std::chrono::year_month_day today, const char* id) {
+  if (!plan) return kBadArgument;
+  std::optional<std::filesystem::path> output;
+  if (Text(path).empty()) {
+    output = std::filesystem::path(DefaultFileName(*plan, today));
+  } else {
+    output = HostPath(path);
+    if (!output) return kBadArgument;
+  }
+  if (!g_open) return kNoAnswer;
+  PrinterLink link(*g_lib);
+  return RunCapture(plan->commands, format, *output, append,
+                    [&](std::string_view command) { return link.Exchange(command, id); });
+}
+
+}  // namespace
+}  // namespace drenix
+
+using namespace drenix;
+
+extern "C" {
+
+DRENIX_API int32_t DRENIX_CALL OpenDllPorta(int32_t port, int32_t baud, const char* id) {
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return kBusy;
+  return OpenLink(port, baud, id);
+}
+
+DRENIX_API int32_t DRENIX_CALL OpenDllECF(char* /*reserved*/, int32_t port, int32_t baud,
+                                          const char* id) {
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return kBusy;
+  const int32_t opened = OpenLink(port, baud, id);
+  if (opened != kCaptured) return opened;
+  const int32_t speed = PrinterLink(*g_lib).FindSpeed();
+  if (speed <= 0) {
+    CloseLink();
+    return speed < 0 ? kNoAnswer : 0;
+  }
+  return speed;
+}
+
+DRENIX_API int32_t DRENIX_CALL CaptBinDllECF(int32_t type, const char* path, const char* id) {
+  const auto today = LocalToday();
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return kBusy;
+  if (!IdentificationOk(id)) return kBadArgument;
+  return Capture(BinaryPlan(type), path, OutputFormat::Binary, false, today, id);
+}
+
+DRENIX_API int32_t DRENIX_CALL CaptTxtDllECF(int32_t type, const char* first, const char* last,
+                                             const char* path, int32_t flag, const char* id) {
+  const auto today = LocalToday();
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return kBusy;
+  if (!IdentificationOk(id) || (flag != 0 && flag != 1)) return kBadArgument;
+  return Capture(TextPlan(type, Text(first), Text(last), today), path, OutputFormat::Text,
+                 flag == 1, today, id);
+}
+
+DRENIX_API int32_t DRENIX_CALL CloseDllECF(int32_t flag, const char* id) {
+  std::unique_lock lock(g_call, std::try_to_lock);
+  if (!lock) return kBusy;
+  if (!IdentificationOk(id)) return kBadArgument;
+  if (!g_open) return 0;
+  if (flag != 0) PrinterLink(*g_lib).Exchange(kInterruptCommand, id);
+  CloseLink();
+  return 1;
+}
+
+}  // extern "C"

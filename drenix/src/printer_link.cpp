@@ -1,0 +1,60 @@
+#include "printer_link.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform.h"
+
+namespace drenix {
+namespace {
+
+// Link settings: a printer acknowledges a frame at once, so two seconds
+// cover its answer; a frame goes out at most three times.
+constexpr int kConnectSeconds = 2;
+constexpr int kAckSeconds = 2;
+constexpr int kAttempts = 3;
+constexpr int kLogKilobytes = 500;
+
+// How long a printer may take to produce a block after acknowledging the
+// command, and how often the serial library is asked for it meanwhile.
+constexpr std::chrono::seconds kReplyTime{10};
+constexpr int kPollMilliseconds = 5;
+
+// The largest text the serial library hands over, and its terminating zero.
+constexpr int kReplySize = 4096 + 1;
+
+}  // namespace
+
+bool PrinterLink::Open(int port, int baud, const char* id) {
+  lib_.setTempoAck(kAckSeconds, id);
+  lib_.setTimeConexao(kConnectSeconds, kAttempts, id);
+  // Error dialogs stay off: failures reach the host as results.
+  return lib_.open(port, baud, kConnectSeconds, kLogKilobytes, 0, id) == 0;
+}
+
+int PrinterLink::FindSpeed() {
+  return lib_.getBaudRate();
+}
+
+std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char* id) {
+  std::vector<char> buffer(kReplySize);
+  // A reply left over from an earlier exchange is not this command's.
+  while (lib_.read(buffer.data(), kReplySize, id) > 0) {
+  }
+  if (lib_.write(command.data(), static_cast<int32_t>(command.size()), id) != 0) {
+    return std::nullopt;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + kReplyTime;
+  for (;;) {
+    const int32_t n = lib_.read(buffer.data(), kReplySize, id);
+    if (n > 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
+    if (n == -2 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    SleepMilliseconds(kPollMilliseconds);
+  }
+}
+
+void PrinterLink::Close() {
+  lib_.close();
+}
+
+}  // namespace drenix

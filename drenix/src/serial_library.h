@@ -1,0 +1,30 @@
+// The serial library libcabrix.so, loaded at run time from the folder this
+// library was loaded from.
+#pragma once
+
+#include <cstdint>
+
+namespace drenix {
+
+// The serial library's calls that this library uses.
+struct SerialLibrary {
+  int32_t (*open)(int32_t port, int32_t baud, int32_t timeout, int32_t logMode, int32_t dialogs,
+                  const char* id);
+  int32_t (*close)();
+  int32_t (*write)(const char* text, int32_t count, const char* id);
+  int32_t (*read)(char* buffer, int32_t size, const char* id);
+  int32_t (*setTimeConexao)(int32_t seconds, int32_t attempts, const char* id);
+  int32_t (*setTempoAck)(int32_t seconds, const char* id);
+  int32_t (*getBaudRate)();
+};
+
+// Loads the serial library once for the whole process and returns its calls;
+// null when it cannot be loaded or lacks one of them (the reason is then
+// written to standard error, once). Never unloaded.
+const SerialLibrary* LoadSerialLibrary();
+
+// The file name of the serial library, looked for in the folder that holds
+// this library.
+inline constexpr const char* kSerialLibraryFile = "libcabrix.so";
+
+}  // namespace drenix

@@ -1,0 +1,48 @@
+/* prnlink: the test console's link to a Velto fiscal printer.
+ *
+ * One port at a time; the library keeps it as its own state, so no call
+ * takes a handle. Texts are zero-terminated Windows-1252 bytes owned by the
+ * caller.
+ */
+#ifndef PRNLINK_H
+#define PRNLINK_H
+
+#if defined(_WIN32)
+#define PRNLINK_CALL __stdcall
+#if defined(PRNLINK_BUILDING)
+#define PRNLINK_API __declspec(dllexport)
+#else
+#define PRNLINK_API __declspec(dllimport)
+#endif
+#else
+#define PRNLINK_CALL
+#define PRNLINK_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Opens COM port `port` at `baud` (9600, 19200, 38400, 57600 or 115200).
+ * `timeout` is in seconds: how long EnviaComando waits for the printer's
+ * reply (at least 1), and how long the line may stay blocked before each
+ * byte (1 to 60). A port left open by an earlier call is closed first.
+ * Nonzero when the port is open. */
+PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
+
+/* Sends `command` (ESC first, 1 to 1200 characters) and fills `reply`, 256
+ * bytes of the caller: reply[0] is the length of the printer's reply (0 to
+ * 255), its characters follow. A printer that does not acknowledge the
+ * command or does not answer within the time-out gives length 0; so does a
+ * command that is empty, too long or sent with no port open. Nothing is
+ * ever sent cut. */
+PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
+
+/* Closes `port` if it is the open one; otherwise does nothing. */
+PRNLINK_API void PRNLINK_CALL FechaPorta(int port);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* PRNLINK_H */

@@ -1,0 +1,138 @@
+// The command link: one command text out through the serial library, the
+// printer's next frame back as its reply.
+#include "prnlink.h"
+
+#include <cabrix.h>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+
+#include "wakeup_channel.h"
+
+namespace prnlink {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr char kId[] = "SERIAL";
+constexpr std::size_t kMaxCommand = 1200;  // what the console's send buffer holds
+constexpr std::size_t kMaxReply = 255;     // what the reply buffer's length byte counts
+constexpr int kFrameArea = 4096;           // a received frame's text always fits
+constexpr int kLogKilobytes = 500;         // the serial library's own log, size-limited
+constexpr int kAckSeconds = 2;             // a printer acknowledges at once; 2 is the least
+
+struct Link {
+  std::mutex mutex;
+  int port = 0;  // 0: closed
+  std::chrono::seconds replyWait{5};
+  WakeupChannel wakeups;
+};
+
+Link& TheLink() {
+  static Link link;
+  return link;
+}
+
+void CloseLocked(Link& link) {
+  ECFGetMessageONSerial(0, kId);
+  ECFCloseSerial();
+  link.wakeups.close();
+  link.port = 0;
+}
+
+// Frames the printer sent after an earlier command's reply was given up on:
+// they must not be taken for the next command's reply.
+void DropLeftovers(Link& link) {
+  link.wakeups.drain();
+  char frame[kFrameArea];
+  int dropped = 0;
+  while (ECFReadSerial(frame, sizeof frame, kId) > 0) ++dropped;
+  if (dropped > 0) Log("%d resposta(s) atrasada(s) descartada(s) antes do comando", dropped);
+}
+
+// The printer's next frame, waited for until the deadline; -1 when none came.
+int AwaitReply(Link& link, char* frame, int size) {
+  const auto deadline = Clock::now() + link.replyWait;
+  for (;;) {
+    const int n = ECFReadSerial(frame, size, kId);
+    if (n > 0) return n;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return -1;
+    link.wakeups.wait(left);
+  }
+}
+
+}  // namespace
+}  // namespace prnlink
+
+using prnlink::Log;
+
+extern "C" {
+
+PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
+  prnlink::Link& link = prnlink::TheLink();
+  std::lock_guard lock(link.mutex);
+  if (link.port != 0) prnlink::CloseLocked(link);
+  if (!link.wakeups.open()) {
+    Log("COM%d: sem canal de aviso do sistema; porta não aberta", port);
+    return 0;
+  }
+  // The serial library takes 1 to 60 seconds for its wait on the line.
+  const int lineWait = std::clamp(timeout, 1, 60);
+  if (ECFOpenSerial(port, baud, lineWait, prnlink::kLogKilobytes, 0, prnlink::kId) != 0) {
+    Log("COM%d a %d baud não pôde ser aberta", port, baud);
+    link.wakeups.close();
+    return 0;
+  }
+  ECFSetTempoAckSerial(prnlink::kAckSeconds, prnlink::kId);
+  ECFGetMessageONSerial(link.wakeups.notifyDescriptor(), prnlink::kId);
+  link.port = port;
+  link.replyWait = std::chrono::seconds(std::max(timeout, 1));
+  return 1;
+}
+
+PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply) {
+  if (reply == nullptr) return;
+  reply[0] = 0;
+  prnlink::Link& link = prnlink::TheLink();
+  std::lock_guard lock(link.mutex);
+  if (link.port == 0) {
+    Log("comando não enviado: nenhuma porta aberta");
+    return;
+  }
+  const std::size_t length = command ? strnlen(command, prnlink::kMaxCommand + 1) : 0;
+  if (length == 0 || length > prnlink::kMaxCommand) {
+    Log("comando não enviado: %s", length == 0 ? "texto vazio" : "mais de 1200 caracteres");
+    return;
+  }
+  prnlink::DropLeftovers(link);
+  const int written = ECFWriteSerial(command, static_cast<int>(length), prnlink::kId);
+  if (written != 0) {
+    Log("COM%d: o ECF não confirmou o comando (resultado %d)", link.port, written);
+    return;
+  }
+  char frame[prnlink::kFrameArea];
+  const int n = prnlink::AwaitReply(link, frame, sizeof frame);
+  if (n < 0) {
+    Log("COM%d: sem resposta do ECF em %lld s", link.port,
+        static_cast<long long>(link.replyWait.count()));
+    return;
+  }
+  const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), prnlink::kMaxReply);
+  if (kept < static_cast<std::size_t>(n)) {
+    Log("COM%d: resposta de %d caracteres cortada em %zu", link.port, n, kept);
+  }
+  reply[0] = static_cast<unsigned char>(kept);
+  std::memcpy(reply + 1, frame, kept);
+}
+
+PRNLINK_API void PRNLINK_CALL FechaPorta(int port) {
+  prnlink::Link& link = prnlink::TheLink();
+  std::lock_guard lock(link.mutex);
+  if (link.port == 0 || link.port != port) return;
+  prnlink::CloseLocked(link);
+}
+
+}  // extern "C"

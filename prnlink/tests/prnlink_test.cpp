@@ -1,0 +1,188 @@
+// The command link as the console reaches it (libprnlink.so bound at load),
+// over the real serial library and a real pseudo-terminal whose far end a
+// scripted printer serves: it can refuse, stay silent or answer late, which
+// the emulator never does.
+#include "prnlink.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "pty_peer.h"
+#include "velto/frame_codec.h"
+
+namespace {
+
+using cabrix::testing::Bytes;
+using cabrix::testing::PtyPeer;
+using Clock = std::chrono::steady_clock;
+
+std::string Text(const Bytes& frame) {
+  const Bytes text = velto::DecodeText(frame);
+  return std::string(text.begin(), text.end());
+}
+
+std::string Reply(const unsigned char* reply) {
+  return std::string(reinterpret_cast<const char*>(reply) + 1, reply[0]);
+}
+
+class CommandLink : public ::testing::Test {
+ protected:
+  // The serial library's log goes under the temporary folder: a folder of our own.
+  static void SetUpTestSuite() {
+    std::string dir = std::filesystem::temp_directory_path() / "prnlink_test_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    folder = dir;
+    const char* tmp = getenv("TMPDIR");
+    oldTmp = tmp ? tmp : "";
+    setenv("TMPDIR", folder.c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    if (oldTmp.empty()) {
+      unsetenv("TMPDIR");
+    } else {
+      setenv("TMPDIR", oldTmp.c_str(), 1);
+    }
+    std::filesystem::remove_all(folder);
+  }
+  void TearDown() override {
+    FechaPorta(1);
+    if (printer.joinable()) printer.join();
+  }
+
+  // The printer takes one command: acknowledges it and answers `answer`.
+  void Answer(std::string answer) {
+    printer = std::thread([this, answer] {
+      seen = Text(pty.ReadFrame(5000));
+      pty.Write({velto::kACK});
+      pty.WriteFrame(answer);
+      pty.Read(1000, 1);  // the library's acknowledgement
+    });
+  }
+
+  static inline std::string folder;
+  static inline std::string oldTmp;
+
+  PtyPeer pty{1};
+  std::thread printer;
+  std::string seen;
+  unsigned char reply[256] = {};
+};
+
+TEST_F(CommandLink, SendsACommandAndGivesBackTheReply) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  FechaPorta(2);  // not the open port: nothing happens
+  Answer(".+0000}");
+  EnviaComando("\x1b.23}", reply);
+  printer.join();
+  EXPECT_EQ(seen, "\x1b.23}");
+  EXPECT_EQ(Reply(reply), ".+0000}");
+
+  FechaPorta(1);
+  FechaPorta(1);  // already closed: nothing happens
+  reply[0] = 9;
+  EnviaComando("\x1b.23}", reply);
+  EXPECT_EQ(reply[0], 0);
+}
+
+TEST_F(CommandLink, KeepsTheFirst255CharactersOfALongerReply) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  const std::string answer = ".+" + std::string(296, 'x') + "ab}";
+  Answer(answer);
+  testing::internal::CaptureStderr();
+  EnviaComando("\x1b.27G}", reply);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reply[0], 255);
+  EXPECT_EQ(Reply(reply), answer.substr(0, 255));
+  EXPECT_NE(log.find("301"), std::string::npos) << log;
+
+  // Exactly 255 reach the buffer whole.
+  printer.join();
+  const std::string longest = ".+" + std::string(252, 'y') + "}";
+  Answer(longest);
+  EnviaComando("\x1b.27G}", reply);
+  EXPECT_EQ(Reply(reply), longest);
+}
+
+TEST_F(CommandLink, APrinterThatRefusesEveryFrameGivesAnEmptyReply) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  printer = std::thread([this] {
+    for (int i = 0; i < 3; ++i) {
+      if (pty.ReadFrame(3000).empty()) return;
+      pty.Write({velto::kNAK});
+    }
+  });
+  testing::internal::CaptureStderr();
+  reply[0] = 7;
+  EnviaComando("\x1b.23}", reply);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_NE(log.find("não confirmou"), std::string::npos) << log;
+}
+
+// Waits a full time-out of one second, then one more exchange.
+TEST_F(CommandLink, ALateReplyIsNeverTakenForTheNextOne) {
+  ASSERT_EQ(AbrePorta(1, 1, 9600), 1);
+  printer = std::thread([this] {
+    pty.ReadFrame(3000);
+    pty.Write({velto::kACK});  // acknowledged, but no answer in time
+  });
+  testing::internal::CaptureStderr();
+  const auto start = Clock::now();
+  EnviaComando("\x1b.14N}", reply);
+  const auto waited = Clock::now() - start;
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_GE(waited, std::chrono::milliseconds(950));
+  EXPECT_LT(waited, std::chrono::milliseconds(3000));
+  EXPECT_NE(log.find("sem resposta"), std::string::npos) << log;
+  printer.join();
+
+  // The answer to the first command arrives now; the second gets its own.
+  pty.WriteFrame(".+LATE}");
+  pty.Read(1000, 1);
+  Answer(".+0042}");
+  EnviaComando("\x1b.23}", reply);
+  EXPECT_EQ(seen, "\x1b.23}");
+  EXPECT_EQ(Reply(reply), ".+0042}");
+}
+
+TEST_F(CommandLink, NeverSendsACommandCut) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  std::string longest = "\x1b.61" + std::string(1195, '7') + "}";
+  ASSERT_EQ(longest.size(), 1200u);
+  Answer(".+}");
+  EnviaComando(longest.c_str(), reply);
+  printer.join();
+  EXPECT_EQ(seen, longest);
+  EXPECT_EQ(Reply(reply), ".+}");
+
+  testing::internal::CaptureStderr();
+  const std::string tooLong = longest + "7";
+  EnviaComando(tooLong.c_str(), reply);
+  EnviaComando("", reply);
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(reply[0], 0);
+  EXPECT_TRUE(pty.Read(300).empty());  // nothing reached the line
+  EXPECT_NE(log.find("1200"), std::string::npos) << log;
+}
+
+TEST_F(CommandLink, APortThatIsMissingOrHeldDoesNotOpen) {
+  setenv("CABRIX_COM3", "/dev/no-such-printer", 1);
+  EXPECT_EQ(AbrePorta(3, 5, 9600), 0);
+  unsetenv("CABRIX_COM3");
+
+  const int holder = open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(AbrePorta(1, 5, 9600), 0);
+  close(holder);
+  EXPECT_EQ(AbrePorta(1, 5, 9600), 1);
+}
+
+}  // namespace

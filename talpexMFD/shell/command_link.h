@@ -1,0 +1,23 @@
+// The console's way to the printer: the three calls of the command-link
+// library, behind one small interface so that tests can script the printer.
+#pragma once
+
+#include <cstdint>
+
+namespace talpex::shell {
+
+class CommandLink {
+ public:
+  virtual ~CommandLink() = default;
+  // Opens port 1 to 5 with the time-out of the window's field and the baud
+  // rate; true when commands may be sent.
+  virtual bool open(int port, int timeout, int baud) = 0;
+  // Sends one zero-terminated command (ESC first, at most 1200 characters)
+  // and fills `reply` with the printer's reply: reply[0] holds its length
+  // (0 to 255), the characters follow.
+  virtual void send(const char* command, std::uint8_t reply[256]) = 0;
+  // Closes the port; nothing when it is not open.
+  virtual void close(int port) = 0;
+};
+
+}  // namespace talpex::shell

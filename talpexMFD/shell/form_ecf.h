@@ -1,0 +1,146 @@
+// The console's main window: the port and speed bands, the command pages,
+// the model line, the send and cancel buttons, the reply panel and the
+// status bar.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "composer/page_model.h"
+#include "controls.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStackedWidget;
+class QStatusBar;
+class QTimer;
+class QToolButton;
+
+namespace talpex::shell {
+
+class CommandLink;
+class Dialogs;
+class HandlerHub;
+class TFormSobre;
+
+class TFormECF : public QWidget {
+ public:
+  // Where the pages' fields, composers and rules come from, by command number.
+  using PageSource = std::function<const CommandPage*(int number)>;
+
+  static constexpr int kCompactHeight = 120;  // outer heights, frame included
+  static constexpr int kOpenHeight = 634;
+  static constexpr int kClientWidth = 778;
+  static constexpr std::size_t kMaxCommand = 1200;  // characters SendBuffer holds
+
+  TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidget* parent = nullptr);
+  ~TFormECF() override;
+
+  // The window's operations, by the names of its event handlers.
+  void FormActivate();
+  void Timer1Timer();
+  void Button2Click();
+  void BtSairClick();
+  void BtVeltoClick();
+  void BtEnviaClick();
+  void BtCancelaClick();
+  void PageControl1Change();
+  void LinhaPirelClick();
+  void SetBusyCursor(int on);
+
+  // Program state.
+  const QString& commandNumber() const { return commandNumber_; }
+  const std::string& commandText() const { return commandText_; }
+  const std::string& commandTail() const { return commandTail_; }
+  const std::string& replyText() const { return replyText_; }
+  ConsoleState& state() { return state_; }
+  WidgetFields& fields() { return fields_; }
+  ControlRegistry& controls() { return controls_; }
+  QString statusText(int panel) const;
+  TFormSobre* sobre() const { return sobre_; }
+
+  // Names the page tables define twice, and handlers whose control no page
+  // holds: both are faults of the tables.
+  const std::vector<std::string>& nameClashes() const { return clashes_; }
+  const std::vector<std::string>& unresolvedHandlers() const { return unresolved_; }
+
+ protected:
+  void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  class LinkExchange;
+
+  void buildWindow();
+  QWidget* buildPortBands();
+  QWidget* buildPages();
+  QWidget* buildCommandBand();
+  QWidget* buildReplyPanel();
+  void registerWindowControls();
+  void wireHandlers();
+  void applyModelLine(bool atStart);
+  void syncState();
+  void runHandler(void (*run)(Fields&, ConsoleState&));
+  void resetCaptureView();
+  void setOuterHeight(int height);
+  void showMessage(const QString& text);
+  int firstCheckedPort() const;
+  void sendBuffered(std::uint8_t reply[256]);
+  bool fitsSendBuffer(std::size_t length);
+
+  CommandLink& link_;
+  Dialogs& dialogs_;
+  PageSource pages_;
+  ControlRegistry controls_;
+  WidgetFields fields_;
+  ConsoleState state_;
+  HandlerHub* hub_ = nullptr;
+
+  QString commandNumber_;
+  std::string commandText_;
+  std::string commandTail_;
+  std::string replyText_;
+  std::array<char, kMaxCommand + 1> sendBuffer_{};
+  std::array<std::uint8_t, 256> replyBuffer_{};
+
+  bool activated_ = false;
+  int outerHeight_ = kCompactHeight;
+  std::vector<std::string> clashes_;
+  std::vector<std::string> unresolved_;
+
+  QWidget* form_ = nullptr;
+  std::array<QRadioButton*, 5> com_{};
+  QLineEdit* tempo_ = nullptr;
+  std::array<QRadioButton*, 5> speed_{};
+  QPushButton* button2_ = nullptr;
+  QLabel* labelPorta_ = nullptr;
+  QWidget* pageControl_ = nullptr;
+  QButtonGroup* selectors_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
+  QRadioButton* linhaKova_ = nullptr;
+  QRadioButton* linhaPirel_ = nullptr;
+  QCheckBox* linhaQX_ = nullptr;
+  QPushButton* btEnvia_ = nullptr;
+  QPushButton* btCancela_ = nullptr;
+  QToolButton* btVelto_ = nullptr;
+  QToolButton* btSair_ = nullptr;
+  QPlainTextEdit* memoComando_ = nullptr;
+  QPlainTextEdit* memoResposta_ = nullptr;
+  QStatusBar* barra_ = nullptr;
+  std::array<QLabel*, 3> panels_{};
+  QTimer* timer_ = nullptr;
+  TFormSobre* sobre_ = nullptr;
+};
+
+}  // namespace talpex::shell

@@ -1,0 +1,17 @@
+// talpexMFD: the test console for Velto fiscal printers.
+#include <QApplication>
+
+#include "composer/registry.h"
+#include "dialogs.h"
+#include "form_ecf.h"
+#include "prnlink_link.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
+  talpex::shell::PrnLink link;
+  talpex::shell::ToolkitDialogs dialogs;
+  talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);
+  form.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,22 @@
+// The model-line rule: which controls each printer line accepts.
+#pragma once
+
+#include <span>
+
+#include "composer/page_model.h"
+
+namespace talpex::shell {
+
+enum class LineCondition { QX, NotQX, Kova, Pirel };
+
+struct ModelLineRow {
+  const char* control;
+  LineCondition enabledWhen;
+  bool enabledAtStart;  // the state the window is built with
+};
+
+std::span<const ModelLineRow> ModelLineTable();
+
+bool Holds(LineCondition condition, PrinterLine line, bool qx);
+
+}  // namespace talpex::shell

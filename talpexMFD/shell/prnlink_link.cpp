@@ -1,0 +1,19 @@
+#include "prnlink_link.h"
+
+#include <prnlink.h>
+
+namespace talpex::shell {
+
+bool PrnLink::open(int port, int timeout, int baud) {
+  return AbrePorta(port, timeout, baud) != 0;
+}
+
+void PrnLink::send(const char* command, std::uint8_t reply[256]) {
+  EnviaComando(command, reply);
+}
+
+void PrnLink::close(int port) {
+  FechaPorta(port);
+}
+
+}  // namespace talpex::shell

@@ -1,0 +1,376 @@
+// Choosing a page, and the model-line rule.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTime>
+#include <QToolButton>
+#include <set>
+
+#include "model_line.h"
+#include "page_table.h"
+#include "scripted_link.h"
+
+namespace talpex::shell::testing {
+namespace {
+
+using K = FieldKind;
+
+QString Number(int n) {
+  return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+TEST(PageSelection, HasSixtyThreePagesWithTheirSelectorsAndNumbers) {
+  Console console;
+  console.start();
+  auto pages = PageTable();
+  ASSERT_EQ(pages.size(), 63u);
+  std::set<int> numbers;
+  for (const PageRow& row : pages) numbers.insert(row.number);
+  EXPECT_EQ(numbers.size(), 63u);
+  EXPECT_FALSE(numbers.count(37));
+  EXPECT_FALSE(numbers.count(52));
+  EXPECT_EQ(console.find<QStackedWidget>("")->count(), 63);
+  EXPECT_NE(console.find<QWidget>("TabSheet59"), nullptr);  // the page of ESC.49
+  EXPECT_NE(console.find<QWidget>("TabSheet37"), nullptr);  // the page of ESC.55
+}
+
+// Every page: the number, the description in the tooltip and the third panel,
+// the state of "&Cancelar", and where the focus goes on the real pages.
+TEST(PageSelection, EveryPageSetsItsNumberDescriptionAndButtons) {
+  Console console;
+  console.start();
+  console.open();
+  auto* cancel = console.find<QPushButton>("BtCancela");
+  auto* stack = console.find<QStackedWidget>("");
+  const std::set<int> cancelPages = {15, 16, 65};
+  int index = 0;
+  for (const PageRow& row : PageTable()) {
+    SCOPED_TRACE(row.selector);
+    // Start each selection from another page with both buttons off.
+    console.select(index == 0 ? "ESC.02" : "ESC.01");
+    cancel->setEnabled(true);
+    console.form->fields().focus("LinhaQX");  // where the focus was
+    console.select(row.selector);
+
+    EXPECT_EQ(stack->currentIndex(), index);
+    EXPECT_EQ(stack->currentWidget()->objectName(), QString::fromUtf8(row.page));
+    EXPECT_EQ(console.form->commandNumber(), Number(row.number));
+    EXPECT_EQ(console.form->statusText(2), QString::fromUtf8(row.description));
+    EXPECT_EQ(console.find<QToolButton>(row.selector)->toolTip(),
+              QString::fromUtf8(row.description));
+    EXPECT_EQ(cancel->isEnabled(), cancelPages.count(row.number) == 1);
+
+    // The focus, with the pages as they start: the first checked of the
+    // row's list, else its main entry, else where it was.
+    const char* expected = *row.focus ? row.focus : "LinhaQX";
+    for (const char* name : row.firstChecked) {
+      if (name && console.form->fields().checked(name)) {
+        expected = name;
+        break;
+      }
+    }
+    EXPECT_EQ(console.focused(), console.form->controls().at(expected).widget) << expected;
+    ++index;
+  }
+}
+
+// ESC.50 and ESC.51 turn "&Enviar" on; no other page touches it.
+TEST(PageSelection, TwoPagesEnableTheSendButton) {
+  Console console;
+  console.start();
+  console.open();
+  auto* send = console.find<QPushButton>("BtEnvia");
+  for (const char* page : {"ESC.50", "ESC.51", "ESC.49", "ESC.27", "SNSN"}) {
+    console.select("ESC.01");
+    send->setEnabled(false);
+    console.select(page);
+    const std::string name = page;
+    EXPECT_EQ(send->isEnabled(), name == "ESC.50" || name == "ESC.51") << page;
+  }
+}
+
+TEST(PageSelection, TheDescriptionsAreTheConsoleOwn) {
+  Console console;
+  console.start();
+  console.open();
+  console.select("ESC.61");
+  EXPECT_EQ(console.form->commandNumber(), QStringLiteral("61"));
+  EXPECT_EQ(console.form->statusText(2), QStringLiteral("Impressão de código de barras"));
+  console.select("ESC.59");
+  EXPECT_EQ(console.form->statusText(2), QStringLiteral("Apura Totais "));
+  console.select("SNSN");
+  EXPECT_EQ(console.form->commandNumber(), QStringLiteral("65"));
+  EXPECT_TRUE(console.form->statusText(2).isEmpty());
+}
+
+// Test pages for the focus steps of pages whose own fields live elsewhere.
+constexpr FieldSpec kPage8[] = {
+    {"At08_00", K::Radio, "0", "", 0, "", "A"},  {"At08_01", K::Radio, "1", "", 0, "", "A"},
+    {"At08_02", K::Radio, "2", "", 0, "", "A"},  {"At08_09", K::Radio, "9", "1", 0, "", "A"},
+    {"At08_Fim", K::Radio, "F", "", 0, "", "A"},
+};
+constexpr FieldSpec kPage35[] = {
+    {"EdHora35", K::MaskEdit, "Hora", "  :  :  ", 8, "99:99:99;1; "},
+};
+constexpr FieldSpec kPage50[] = {
+    {"Sim50", K::Radio, "Sim", "", 0, "", "P"},
+    {"Nao50", K::Radio, "Não", "1", 0, "", "P"},
+};
+constexpr FieldSpec kPage30[] = {
+    {"Sim30", K::Radio, "Sim", "", 0, "", "C"},
+    {"Nao30", K::Radio, "Não", "", 0, "", "C"},
+};
+
+TEST(PageSelection, FocusGoesToThePageMainEntry) {
+  Console console(
+      {{8, {8, kPage8}}, {35, {35, kPage35}}, {50, {50, kPage50}}, {30, {30, kPage30}}});
+  console.start();
+  console.open();
+  auto fieldsFocus = [&](const char* name) {
+    return console.focused() == console.form->controls().at(name).widget;
+  };
+
+  console.select("ESC.15");
+  EXPECT_TRUE(fieldsFocus("EdRedIni"));
+  console.select("ESC.16");
+  EXPECT_TRUE(fieldsFocus("EdDataIni"));
+  console.select("ESC.23");
+  EXPECT_TRUE(fieldsFocus("BtEnvia"));
+  console.select("ESC.13");
+  EXPECT_TRUE(fieldsFocus("Nao13"));  // "Sim" is not checked
+  console.form->fields().setChecked("Sim13", true);
+  console.select("ESC.14");
+  EXPECT_TRUE(fieldsFocus("Nao14"));
+  console.select("ESC.13");
+  EXPECT_TRUE(fieldsFocus("Sim13"));
+
+  // First checked of a list.
+  console.select("ESC.08");
+  EXPECT_TRUE(fieldsFocus("At08_09"));
+  console.select("ESC.50");
+  EXPECT_TRUE(fieldsFocus("Nao50"));
+
+  // Nothing checked: the focus stays where it was.
+  console.select("ESC.27");
+  console.select("ESC.30");
+  EXPECT_TRUE(fieldsFocus("BtEnvia"));
+  // A page without a focus step leaves it too.
+  console.form->fields().focus("LinhaQX");
+  console.select("ESC.61");
+  EXPECT_TRUE(fieldsFocus("LinhaQX"));
+
+  // The capture page: "&Enviar", then the first checked of SN1 to SN3.
+  console.select("SNSN");
+  EXPECT_TRUE(fieldsFocus("SN1"));
+  console.form->fields().setChecked("SN4", true);
+  console.form->fields().setChecked("SN1", false);
+  console.select("ESC.01");
+  console.select("SNSN");
+  EXPECT_TRUE(fieldsFocus("BtEnvia"));
+}
+
+TEST(PageSelection, Esc35RefreshesTheTimeAtEverySelection) {
+  Console console({{35, {35, kPage35}}});
+  console.start();
+  console.open();
+  console.select("ESC.35");
+  const QString first = console.form->fields().shownText("EdHora35");
+  EXPECT_TRUE(QTime::fromString(first, "HH:mm:ss").isValid()) << first.toStdString();
+  console.form->fields().setText("EdHora35", "01:02:03");
+  console.select("ESC.01");
+  console.select("ESC.35");
+  EXPECT_NE(console.form->fields().text("EdHora35"), "01:02:03");
+  EXPECT_TRUE(console.focused() == console.form->controls().at("EdHora35").widget);
+}
+
+TEST(PageSelection, Esc28HidesTheDecodedLines) {
+  Console console;
+  console.start();
+  console.open();
+  console.form->fields().setText("Memo28", "linha decodificada");
+  console.form->fields().setVisible("Memo28", true);
+  console.select("ESC.28");
+  auto* memo = console.find<QPlainTextEdit>("Memo28");
+  EXPECT_FALSE(memo->isVisible());
+  EXPECT_TRUE(memo->toPlainText().isEmpty());
+}
+
+TEST(PageSelection, SelectingAPageResetsTheCaptureView) {
+  Console console;
+  console.start();
+  console.open();
+  console.select("SNSN");
+  auto& f = console.form->fields();
+  f.setVisible("Panelsn", false);
+  f.setVisible("Memosn", true);
+  f.setText("Memosn", "   ABC");
+  f.setVisible("BtVolta", true);
+  console.select("ESC.01");
+  console.select("SNSN");
+  EXPECT_TRUE(console.find<QWidget>("Panelsn")->isVisible());
+  EXPECT_FALSE(console.find<QWidget>("Memosn")->isVisible());
+  EXPECT_TRUE(console.find<QPlainTextEdit>("Memosn")->toPlainText().isEmpty());
+  EXPECT_FALSE(console.find<QWidget>("BtVolta")->isVisible());
+}
+
+// Every control the page and model-line tables name exists once the
+// command family that owns the page defines its fields.
+TEST(PageSelection, TablesNameExistingControls) {
+  Console console;
+  TFormECF& form = console.start();
+  EXPECT_TRUE(form.nameClashes().empty()) << form.nameClashes().front();
+  EXPECT_TRUE(form.unresolvedHandlers().empty()) << form.unresolvedHandlers().front();
+  for (const PageRow& row : PageTable()) {
+    const CommandPage* page = FindCommand(row.number);
+    if (!page || page->fields.empty()) continue;  // that family is not there yet
+    if (*row.focus) {
+      EXPECT_TRUE(form.controls().find(row.focus)) << row.selector << " " << row.focus;
+    }
+    for (const char* name : row.firstChecked) {
+      if (name) {
+        EXPECT_TRUE(form.controls().find(name)) << row.selector << " " << name;
+      }
+    }
+  }
+}
+
+// ------------------------------------------------------------- model line
+
+// The model-line controls on the pages the table gives them.
+constexpr FieldSpec kLine1[] = {{"EdTamcod", K::Edit, "TamCod (Opcional)"}};
+constexpr FieldSpec kLine2[] = {
+    {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "},
+    {"Texto02", K::Edit, "Texto:"},
+    {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5},
+};
+constexpr FieldSpec kLine3[] = {{"Texto03", K::Edit}, {"Taxa03", K::MaskEdit}};
+constexpr FieldSpec kLine8[] = {
+    {"At08_00", K::Radio, "0", "1", 0, "", "A"},
+    {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "A"},
+    {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "A"},
+};
+constexpr FieldSpec kLine12[] = {
+    {"Sim1_12", K::Radio, "Sim", "", 0, "", " Comprovante Vinculado "},
+    {"Nao1_12", K::Radio, "Não", "1", 0, "", " Comprovante Vinculado "},
+    {"ESC12_GUILH0", K::Radio, "0", "", 0, "", "Gulhotina"},
+    {"ESC12_GUILH1", K::Radio, "1", "", 0, "", "Gulhotina"},
+    {"ESC12_GUILH2", K::Radio, "2", "", 0, "", "Gulhotina"},
+};
+constexpr FieldSpec kLine30[] = {
+    {"EdLoja", K::Edit},
+    {"EdCNPJ", K::Edit},
+    {"EdIE30", K::Edit},
+    {"EDIM30", K::Edit},
+    {"EdCPF", K::Edit},
+    {"GIOF", K::Group, "Acréscimo IOF"},
+    {"IOFNAO", K::Radio, "Não", "1", 0, "", "GIOF"},
+    {"IOFSIm", K::Radio, "Sim", "", 0, "", "GIOF"},
+    {"Giss", K::Group, "Desconto ISS ?"},
+    {"DescNao", K::Radio, "Não", "1", 0, "", "Giss"},
+    {"DescSim", K::Radio, "Sim", "", 0, "", "Giss"},
+};
+constexpr FieldSpec kLine51[] = {
+    {"S51_cmc7", K::Radio, "Sim", "", 0, "", "LCMC7"},
+    {"N51_cmc7", K::Radio, "Não", "", 0, "", "LCMC7"},
+    {"EdBanco51", K::Edit},
+    {"EdValor51", K::MaskEdit},
+    {"Ano1_51", K::Radio, "1", "", 0, "", "Ano"},
+    {"Ano2_51", K::Radio, "2", "1", 0, "", "Ano"},
+    {"Ano3_51", K::Radio, "3", "", 0, "", "Ano"},
+    {"Ano4_51", K::Radio, "4", "", 0, "", "Ano"},
+    {"EdData51", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"},
+    {"EdVerso1_51", K::Radio, "Verso (Antes)", "", 0, "", "Verso"},
+    {"EdVerso2_51", K::Radio, "Verso (Depois)", "1", 0, "", "Verso"},
+    {"EdVerso3_51", K::Radio, "Frente (Inferior)", "", 0, "", "Verso"},
+    {"EdTexto1_51", K::Edit},
+    {"EdTexto2_51", K::Edit},
+};
+constexpr FieldSpec kLine60[] = {
+    {"Texto60", K::Edit},
+    {"Item60", K::MaskEdit, "Item:", "001", 3, "999;0; "},
+    {"Taxa60", K::MaskEdit},
+};
+
+std::map<int, CommandPage> ModelLinePages() {
+  return {{1, {1, kLine1}},    {2, {2, kLine2}},    {3, {3, kLine3}},    {8, {8, kLine8}},
+          {12, {12, kLine12}}, {30, {30, kLine30}}, {51, {51, kLine51}}, {60, {60, kLine60}}};
+}
+
+class ModelLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console.start();
+    console.open();
+  }
+  bool enabled(const char* name) { return console.form->controls().at(name).widget->isEnabled(); }
+  // Every control of the table against the rule for this choice.
+  void expectRule(PrinterLine line, bool qx) {
+    for (const ModelLineRow& row : ModelLineTable()) {
+      EXPECT_EQ(enabled(row.control), Holds(row.enabledWhen, line, qx))
+          << row.control << (line == PrinterLine::Kova ? " Kova" : " Pirel") << (qx ? " QX" : "");
+    }
+  }
+  Console console{ModelLinePages()};
+};
+
+TEST_F(ModelLine, TheWindowStartsAsPirelWithQXButTheItemFields) {
+  for (const ModelLineRow& row : ModelLineTable()) {
+    EXPECT_EQ(enabled(row.control), row.enabledAtStart) << row.control;
+  }
+  // The "at start" column is the rule for Pirel with QX, but for the two item fields.
+  for (const ModelLineRow& row : ModelLineTable()) {
+    const bool rule = Holds(row.enabledWhen, PrinterLine::Pirel, true);
+    const std::string name = row.control;
+    EXPECT_EQ(row.enabledAtStart != rule, name == "Item02" || name == "Item60") << name;
+  }
+  EXPECT_EQ(ModelLineTable().size(), 62u);
+}
+
+TEST_F(ModelLine, KovaAndQXFollowTheRule) {
+  console.find<QRadioButton>("LinhaKova")->click();
+  expectRule(PrinterLine::Kova, true);
+  EXPECT_TRUE(enabled("Texto02"));
+  EXPECT_FALSE(enabled("EdTexto2_51"));
+  EXPECT_TRUE(enabled("W28"));
+
+  console.find<QAbstractButton>("LinhaQX")->click();
+  expectRule(PrinterLine::Kova, false);
+  EXPECT_TRUE(enabled("EdTamcod"));
+  EXPECT_FALSE(enabled("ESC12_GUILH2"));
+  EXPECT_FALSE(enabled("Item60"));
+
+  console.find<QRadioButton>("LinhaPirel")->click();
+  expectRule(PrinterLine::Pirel, false);
+  console.find<QAbstractButton>("LinhaQX")->click();
+  expectRule(PrinterLine::Pirel, true);
+  EXPECT_TRUE(enabled("Item02"));  // from the first click on, the item fields follow the rule
+  EXPECT_TRUE(enabled("Item60"));
+}
+
+TEST_F(ModelLine, ClickingTheCheckedPirelChangesNothing) {
+  console.find<QRadioButton>("LinhaPirel")->click();
+  EXPECT_FALSE(enabled("Item02"));
+  EXPECT_FALSE(enabled("Item60"));
+  EXPECT_TRUE(console.find<QRadioButton>("LinhaPirel")->isChecked());
+}
+
+TEST_F(ModelLine, DisablingKeepsTextAndChoice) {
+  auto& f = console.form->fields();
+  f.setChecked("Tipo27_H", true);
+  f.setText("Taxa60", "12,34");
+  console.find<QAbstractButton>("LinhaQX")->click();
+  console.find<QRadioButton>("LinhaKova")->click();
+  EXPECT_FALSE(enabled("Tipo27_H"));
+  EXPECT_TRUE(f.checked("Tipo27_H"));
+  EXPECT_EQ(f.text("Taxa60"), "12,34");
+  EXPECT_FALSE(console.form->state().qx);
+  EXPECT_EQ(console.form->state().line, PrinterLine::Kova);
+}
+
+}  // namespace
+}  // namespace talpex::shell::testing
