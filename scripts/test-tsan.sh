@@ -21,4 +21,4 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "Failed under ThreadSanitizer: ${failed[*]}" >&2
   exit 1
 fi
-echo "ThreadSanitizer: no reports"
+echo "All passed, with no ThreadSanitizer report"
