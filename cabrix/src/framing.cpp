@@ -128,6 +128,12 @@ void ParseInput(const std::uint8_t* bytes, int count) {
         S().offDeadline = 0;
         Link().renotifyTime = TickMs() + 5000;
       }
+    } else {
+      // The refused frame is dropped: bytes after it until the next STX are
+      // noise, never the continuation of a frame that a later ETX and a
+      // matching sum could pass to the host.
+      r.phase = 0;
+      r.assemblyLength = 0;
     }
   }
   if (r.phase == 2) r.phase = 0;

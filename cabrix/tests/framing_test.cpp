@@ -54,6 +54,19 @@ TEST_F(FramingTest, BadFramesAreRefusedAndNeverReachTheHost) {
   EXPECT_EQ(TakeText(), "ok");
 }
 
+TEST_F(FramingTest, BytesAfterARefusedFrameNeverCompleteIt) {
+  // A frame with a wrong check byte, then noise ending in ETX and the byte
+  // that makes the whole run's sum right: still no frame for the host.
+  Bytes bytes = Frame("AB");
+  bytes.back() ^= 0x55;
+  bytes.insert(bytes.end(), {'C', velto::kETX});
+  bytes.push_back(velto::CheckByte(bytes));
+  Feed(bytes);
+  EXPECT_EQ(Answers(), Bytes(2, velto::kNAK));
+  EXPECT_EQ(TakeText(), "<0>");
+  EXPECT_EQ(ReceptionCount(), 0);
+}
+
 TEST_F(FramingTest, AcknowledgementsAndFlowBytesBetweenFramesAreNotStored) {
   Bytes bytes = {velto::kXON, velto::kACK, 'z', 'z', velto::kXOFF};
   const Bytes f = Frame("data");

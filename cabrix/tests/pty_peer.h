@@ -82,7 +82,7 @@ class PtyPeer {
   Bytes ReadFrame(int ms, Bytes* skipped = nullptr) {
     Bytes frame;
     bool afterEtx = false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                             end - std::chrono::steady_clock::now())
@@ -94,6 +94,10 @@ class PtyPeer {
         if (skipped) skipped->push_back(c);
         continue;
       }
+      // A frame that has begun gets the time to arrive whole: a writer slowed
+      // down (a loaded machine, a sanitizer) must not see it cut in two.
+      if (frame.empty())
+        end = std::max(end, std::chrono::steady_clock::now() + std::chrono::seconds(2));
       frame.push_back(c);
       if (afterEtx) return frame;
       if (c == velto::kETX) afterEtx = true;

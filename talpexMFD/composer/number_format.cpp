@@ -10,6 +10,8 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+constexpr int kMaxDecimals = 30;
+
 WideInt Pow10(int n) {
   WideInt p = 1;
   while (n-- > 0) p *= 10;
@@ -34,6 +36,12 @@ std::optional<Decimal> ParseNumber(std::string_view text) {
   bool inFraction = false;
   for (char c : t) {
     if (c >= '0' && c <= '9') {
+      // Decimals past the 30th cannot change a value shown with fewer (they
+      // are cut, never rounded), and keeping them would overflow.
+      if (inFraction && d.scale == kMaxDecimals) {
+        anyDigit = true;
+        continue;
+      }
       // Beyond 30 significant digits a field is not a number the printer takes.
       if (d.units > Pow10(30)) return std::nullopt;
       d.units = d.units * 10 + (c - '0');

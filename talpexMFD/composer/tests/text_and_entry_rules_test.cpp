@@ -49,6 +49,10 @@ TEST(NumberFormat, LayoutsWithBrazilianMarks) {
       {"-3,5", "0.00", "-3,50"},
       {"  42 ", "0.00", "42,00"},
       {"123456789012", "0,000,000,000.00", "123.456.789.012,00"},
+      // Decimals far past any layout's are read, and neither overflow nor crash.
+      {"0," + std::string(130, '0') + "1", "0.00", "0,00"},
+      {"0,00" + std::string(60, '9'), "0.00", "0,01"},
+      {"-0,005" + std::string(40, '0') + "1", "0.00", "-0,01"},
   };
   for (const auto& c : cases) {
     const auto v = ParseNumber(c.in);

@@ -1,0 +1,101 @@
+// What every fuzz target shares: the entry point the fuzzing engine (or the
+// replay program) calls, a check that turns a broken promise into a crash the
+// engine keeps, and the ways a target cuts its input into pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace fuzz {
+
+// A promise of the code under test that the input broke: report and abort,
+// so the engine saves the input as a crash.
+[[noreturn]] inline void Broken(const char* what, const char* file, int line) {
+  std::fprintf(stderr, "%s:%d: broken: %s\n", file, line, what);
+  std::abort();
+}
+
+#define FUZZ_CHECK(condition) \
+  ((condition) ? static_cast<void>(0) : ::fuzz::Broken(#condition, __FILE__, __LINE__))
+
+inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+// The input cut after every "}": a sequence of commands or replies, each with
+// its closing brace (the last piece may have none).
+inline std::vector<std::string> SplitAfterBrace(std::string_view text, std::size_t limit) {
+  std::vector<std::string> pieces;
+  while (!text.empty() && pieces.size() < limit) {
+    const std::size_t end = text.find('}');
+    const std::size_t n = end == std::string_view::npos ? text.size() : end + 1;
+    pieces.emplace_back(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  return pieces;
+}
+
+// Reads an input front to back: control bytes and runs of data.
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : rest_(data, size) {}
+  bool Empty() const { return rest_.empty(); }
+  std::uint8_t Byte() {
+    if (rest_.empty()) return 0;
+    const std::uint8_t b = rest_.front();
+    rest_ = rest_.subspan(1);
+    return b;
+  }
+  std::span<const std::uint8_t> Bytes(std::size_t n) {
+    if (n > rest_.size()) n = rest_.size();
+    const auto out = rest_.first(n);
+    rest_ = rest_.subspan(n);
+    return out;
+  }
+  std::span<const std::uint8_t> Rest() { return Bytes(rest_.size()); }
+
+ private:
+  std::span<const std::uint8_t> rest_;
+};
+
+// True when text is well-formed UTF-8 (what the window's text widgets take).
+inline bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if ((b & 0xE0) == 0xC0) {
+      n = 1, cp = b & 0x1Fu;
+    } else if ((b & 0xF0) == 0xE0) {
+      n = 2, cp = b & 0x0Fu;
+    } else if ((b & 0xF8) == 0xF0) {
+      n = 3, cp = b & 0x07u;
+    } else {
+      return false;
+    }
+    if (i + n >= text.size()) return false;  // the sequence is cut short
+    for (std::size_t k = 1; k <= n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3Fu);
+    }
+    static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += n + 1;
+  }
+  return true;
+}
+
+}  // namespace fuzz

@@ -1,0 +1,37 @@
+// The reduction data reading (ESC.59): the collection of its blocks and the
+// decoder of the record, on any sequence of replies.
+//
+// Input: the printer's replies one after the other, each ended by "}"; when
+// they run out the printer answers ".]}".
+#include <algorithm>
+
+#include "decoding/reduction_decoder.h"
+#include "fuzz_target.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string> replies = fuzz::SplitAfterBrace(fuzz::AsText(data, size), 256);
+  std::size_t next = 1;
+  std::size_t sent = 0;
+  const talpex::SendFn send = [&](std::string_view command) {
+    FUZZ_CHECK(command == talpex::kContinueCommand);
+    ++sent;
+    return next < replies.size() ? replies[next++] : std::string(talpex::kEndOfDataReply);
+  };
+  const std::string first = replies.empty() ? std::string() : replies[0];
+  const talpex::ReductionOutcome outcome = talpex::ProcessReductionReply(first, send);
+
+  // One continuation request for every ".+" block, and the reading shown
+  // only when it ended with the end-of-data reply.
+  FUZZ_CHECK(!outcome.replyText.starts_with(".+"));
+  FUZZ_CHECK(outcome.infoText.has_value() == (outcome.replyText == talpex::kEndOfDataReply));
+  std::size_t blocks = 0;
+  while (blocks < replies.size() && replies[blocks].starts_with(".+")) ++blocks;
+  FUZZ_CHECK(sent == blocks);
+  if (outcome.infoText) FUZZ_CHECK(fuzz::IsUtf8(*outcome.infoText));
+
+  // The decoder alone, on a record of any bytes.
+  talpex::ReductionRecord record;
+  std::copy_n(data, std::min(size, record.bytes.size()), record.bytes.begin());
+  FUZZ_CHECK(fuzz::IsUtf8(talpex::DecodeReductionRecord(record)));
+  return 0;
+}
