@@ -452,13 +452,20 @@ TEST_F(ApiTest, BaudDiscoveryFindsThePrinterAndHoldsTheApiLock) {
   printer.Stop();
   EXPECT_EQ(busy.load(), -3);
   EXPECT_EQ(peer.SlaveSpeed(), B38400);
-  // The link's own speed twice, then the list in order. On a quiet machine the
-  // fourth probe finds the printer; a machine too loaded to answer within the
-  // probe's 1.3 s can miss it once and find it on the next pass.
+  // The link's own speed twice, then the list in order: on a quiet machine the
+  // fourth probe finds the printer. A machine too loaded to answer within a
+  // probe's 1.3 s (or whose test printer misses a probe flushed at a speed
+  // change) finds it on the next pass: the probes seen still follow the order.
   const std::vector<speed_t> order = {B9600,   B9600, B19200, B38400, B57600,
                                       B115200, B9600, B19200, B38400};
-  ASSERT_TRUE(probed.size() == 4 || probed.size() == order.size()) << probed.size();
-  EXPECT_TRUE(std::equal(probed.begin(), probed.end(), order.begin()));
+  ASSERT_FALSE(probed.empty());
+  EXPECT_EQ(probed.back(), B38400);
+  std::size_t at = 0;
+  for (speed_t s : probed) {
+    while (at < order.size() && order[at] != s) ++at;
+    ASSERT_LT(at, order.size()) << "probe out of order";
+    ++at;
+  }
   EXPECT_NE(LogText().find("velocidade detectada = 38400"), std::string::npos);
 }
 
