@@ -197,6 +197,7 @@ struct Emulator::Impl {
 
   void OnBytes(std::span<const std::uint8_t> bytes) {
     pacer.Received(bytes.size(), Clock::now());
+    Count(&EmulatorStats::bytesIn, bytes.size());
     std::vector<LinkEvent> events;
     const int hostBaud = line->HostBaud();
     if (hostBaud != options.baud) {
@@ -403,6 +404,7 @@ struct Emulator::Impl {
       } else if (!line->Write(part, waker)) {
         return false;
       }
+      Count(&EmulatorStats::bytesOut, part.size());
     }
     return true;
   }

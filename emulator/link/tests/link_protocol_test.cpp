@@ -29,6 +29,25 @@ TEST_F(EmulatorTest, AcknowledgesAFrameAndSendsTheReply) {
   EXPECT_TRUE(host->ReadUntilQuiet(400ms).empty());
 }
 
+TEST_F(EmulatorTest, CountsEveryByteThatCrossesTheLine) {
+  // With noise before the reply, so that every kind of byte put on the line
+  // is counted.
+  auto options = Fast();
+  options.faults.noiseBytes = 5;
+  StartEmulator(options);
+  auto host = Connect();
+  const std::string command = "\x1b.23}";
+  host->SendFrame(command);
+  ASSERT_EQ(host->ReadByte(1s), kACK);
+  const auto frame = host->ReadFrame(1s);
+  ASSERT_TRUE(CheckByteRight(frame));
+  host->SendByte(kACK);
+  ASSERT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 1; }));
+  const auto stats = emulator->Stats();
+  EXPECT_EQ(stats.bytesIn, BuildFrame(AsBytes(command)).size() + 1);
+  EXPECT_EQ(stats.bytesOut, 1 + 5 + BuildCompressedFrame(AsBytes(TextOf(frame))).size());
+}
+
 TEST_F(EmulatorTest, ShortensRunsInTheReplyFrame) {
   script->answer = [](std::string_view) { return ".+0000" + std::string(60, ' ') + "X}"; };
   StartEmulator();
