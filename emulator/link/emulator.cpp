@@ -386,15 +386,20 @@ struct Emulator::Impl {
     OpenLine();
   }
 
-  // Puts bytes on the line, paced at the line's speed; what leaves while the
-  // host listens at another speed reaches it garbled. False when stopping.
+  // Puts bytes on the line, paced at the line's speed: a part of a chunk's
+  // size at a time, handed to the host when it would have wholly arrived (a
+  // host never sees a byte before its stop bit). What leaves while the host
+  // listens at another speed reaches it garbled. False when stopping.
   bool Send(std::span<const std::uint8_t> bytes) {
     const std::size_t chunk = pacer.ChunkSize();
     std::vector<std::uint8_t> garbled;
     for (std::size_t i = 0; i < bytes.size(); i += chunk) {
       const auto part = bytes.subspan(i, std::min(chunk, bytes.size() - i));
+      // The part goes on the line once the line is free, and reaches the
+      // host when its last byte has wholly arrived: a wire time later.
       const auto start = pacer.NextStart(Clock::now());
-      if (start > Clock::now() && !SleepUntil(waker, start)) return false;
+      const auto arrived = pacer.enabled() ? start + pacer.WireTime(part.size()) : start;
+      if (arrived > Clock::now() && !SleepUntil(waker, arrived)) return false;
       pacer.Sent(part.size(), start);
       const int hostBaud = line->HostBaud();
       if (hostBaud != options.baud) {
