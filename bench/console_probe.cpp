@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     Find<QAbstractButton>(form, "Com1")->setChecked(true);
     Find<QAbstractButton>(form, "v1")->setChecked(true);  // 9600
     if (!Click(form, "Button2") || dialogs.messages != 0) ++failures;
-    for (const char* page : {"ESC.23", "ESC.27", "ESC.22", "ESC.28", "ESC.23", "ESC.27"}) {
+    for (const char* page : {"ESC.22", "ESC.28", "ESC.21", "ESC.22", "ESC.28", "ESC.22"}) {
       if (!Click(form, page) || !Click(form, "BtEnvia")) {
         ++failures;
         continue;
@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
       QApplication::processEvents();
       const auto* reply = Find<QPlainTextEdit>(form, "MemoResposta");
       if (reply == nullptr || !reply->toPlainText().startsWith(QStringLiteral(".+"))) {
-        std::fprintf(stderr, "%s: no reply\n", page);
+        const auto* sent = Find<QPlainTextEdit>(form, "MemoComando");
+        std::fprintf(stderr, "%s: no reply to \"%s\"\n", page,
+                     sent ? sent->toPlainText().toUtf8().constData() : "");
         ++failures;
       }
     }

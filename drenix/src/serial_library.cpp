@@ -32,7 +32,8 @@ const SerialLibrary* Load() {
       Bind(library, lib.write, "ECFWriteSerial") && Bind(library, lib.read, "ECFReadSerial") &&
       Bind(library, lib.setTimeConexao, "ECFSetTimeConexaoSerial") &&
       Bind(library, lib.setTempoAck, "ECFSetTempoAckSerial") &&
-      Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial");
+      Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial") &&
+      Bind(library, lib.getMessageOn, "ECFGetMessageONSerial");
   if (!all) {
     std::fprintf(stderr, "drenix: %s lacks a call of the serial library\n", path.c_str());
     return nullptr;

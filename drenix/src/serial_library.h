@@ -16,6 +16,7 @@ struct SerialLibrary {
   int32_t (*setTimeConexao)(int32_t seconds, int32_t attempts, const char* id);
   int32_t (*setTempoAck)(int32_t seconds, const char* id);
   int32_t (*getBaudRate)();
+  int32_t (*getMessageOn)(int32_t window, const char* id);
 };
 
 // Loads the serial library once for the whole process and returns its calls;
