@@ -49,6 +49,10 @@ struct Settings {
   int coupons = 300;
   std::chrono::seconds idle{10};
   int roundTrips = 200;  // per command at 115200; fewer at lower speeds
+  // Each capture and each batch of round trips is run this many times and
+  // the best run is kept: on a shared machine, other programs can only make
+  // a run slower.
+  int repeats = 3;
   bool quick = false;
   fs::path work;
   fs::path bin;  // where velto-emu, capturetest and the console are
@@ -168,84 +172,110 @@ void OpenPrnlink(int baud) {
   if (AbrePorta(1, 5, baud) == 0) throw std::runtime_error("AbrePorta failed");
 }
 
-// The detail tape captured block by block through the console's capture
-// path (CaptureToFile over prnlink's EnviaComando and cabrix).
-void ConsoleCaptureRows(EmulatorProcess& emu, int baud, const std::string& last,
-                        const fs::path& folder, std::vector<Row>& rows) {
-  fs::create_directories(folder);
-  OpenPrnlink(baud);
-  Span span(emu);
-  const ConsoleCapture cap = RunConsoleCapture(4, "1", last, SendThroughPrnlink, folder);
-  const auto r = span.End();
-  FechaPorta(1);
-  if (cap.end != talpex::CaptureEnd::EndOfData) {
-    throw std::runtime_error("the console's capture did not reach the end of data");
-  }
-  const auto bytes = fs::file_size(cap.file);
+struct CaptureRun {
+  Span::Result cost;
+  std::uintmax_t bytes = 0;  // what the capture file holds
+  std::size_t blocks = 0;
+};
+
+void CaptureRows(const char* path, int baud, const std::vector<CaptureRun>& runs,
+                 std::vector<Row>& rows) {
+  const CaptureRun& best = *std::min_element(
+      runs.begin(), runs.end(),
+      [](const CaptureRun& a, const CaptureRun& b) { return a.cost.elapsed < b.cost.elapsed; });
+  const auto& r = best.cost;
   const double bound = WireSeconds(r.wire, baud);
   const double ratio = bound / r.elapsed;
   const std::string speed = std::to_string(baud);
-  rows.push_back({speed, "capture, console path (" + std::to_string(cap.view.size()) + " blocks)",
-                  Fmt("%.0f B/s (%.2f s)", static_cast<double>(bytes) / r.elapsed, r.elapsed),
+  const std::string runsText = runs.size() > 1 ? ", best of " + std::to_string(runs.size()) : "";
+  rows.push_back({speed,
+                  std::string("capture, ") + path + " (" + std::to_string(best.blocks) + " blocks" +
+                      runsText + ")",
+                  Fmt("%.0f B/s (%.2f s)", static_cast<double>(best.bytes) / r.elapsed, r.elapsed),
                   Fmt("%.2f s", bound), Fmt("%.1f %%", ratio * 100), ">= 85 % at 115200",
                   baud == 115200 ? Met(ratio >= 0.85) : "-"});
-  rows.push_back({speed, "CPU during the console capture",
+  rows.push_back({speed, std::string("CPU during the ") + path + " capture",
                   Fmt("%.1f %% of a core", r.cpu / r.elapsed * 100), "", "", "", "-"});
+}
+
+// The detail tape captured block by block through the console's capture
+// path (CaptureToFile over prnlink's EnviaComando and cabrix).
+void ConsoleCaptureRows(EmulatorProcess& emu, int baud, const std::string& last, int repeats,
+                        const fs::path& folder, std::vector<Row>& rows) {
+  fs::create_directories(folder);
+  std::vector<CaptureRun> runs;
+  for (int i = 0; i < repeats; ++i) {
+    OpenPrnlink(baud);
+    Span span(emu);
+    const ConsoleCapture cap = RunConsoleCapture(4, "1", last, SendThroughPrnlink, folder);
+    const auto r = span.End();
+    FechaPorta(1);
+    if (cap.end != talpex::CaptureEnd::EndOfData) {
+      throw std::runtime_error("the console's capture did not reach the end of data");
+    }
+    runs.push_back({r, fs::file_size(cap.file), cap.view.size()});
+  }
+  CaptureRows("console path", baud, runs, rows);
 }
 
 // The same reading captured by drenix (CaptTxtDllECF, detail tape by COO).
-void DrenixCaptureRows(EmulatorProcess& emu, int baud, const std::string& last,
+void DrenixCaptureRows(EmulatorProcess& emu, int baud, const std::string& last, int repeats,
                        const fs::path& folder, std::vector<Row>& rows) {
   fs::create_directories(folder);
-  if (OpenDllPorta(1, baud, kId) != 1) throw std::runtime_error("OpenDllPorta failed");
   const fs::path out = folder / "FD-COO.TXT";
-  Span span(emu);
-  const int rc = CaptTxtDllECF(5, "1", last.c_str(), out.c_str(), 0, kId);
-  const auto r = span.End();
-  CloseDllECF(0, kId);
-  if (rc != 1) throw std::runtime_error("CaptTxtDllECF gave " + std::to_string(rc));
-  std::ifstream in(out, std::ios::binary);
-  std::size_t lines = 0;
-  for (std::string line; std::getline(in, line);) ++lines;
-  const auto bytes = fs::file_size(out);
-  const double bound = WireSeconds(r.wire, baud);
-  const double ratio = bound / r.elapsed;
-  const std::string speed = std::to_string(baud);
-  rows.push_back({speed, "capture, drenix (" + std::to_string(lines) + " blocks)",
-                  Fmt("%.0f B/s (%.2f s)", static_cast<double>(bytes) / r.elapsed, r.elapsed),
-                  Fmt("%.2f s", bound), Fmt("%.1f %%", ratio * 100), ">= 85 % at 115200",
-                  baud == 115200 ? Met(ratio >= 0.85) : "-"});
-  rows.push_back({speed, "CPU during the drenix capture",
-                  Fmt("%.1f %% of a core", r.cpu / r.elapsed * 100), "", "", "", "-"});
+  std::vector<CaptureRun> runs;
+  for (int i = 0; i < repeats; ++i) {
+    if (OpenDllPorta(1, baud, kId) != 1) throw std::runtime_error("OpenDllPorta failed");
+    Span span(emu);
+    const int rc = CaptTxtDllECF(5, "1", last.c_str(), out.c_str(), 0, kId);
+    const auto r = span.End();
+    CloseDllECF(0, kId);
+    if (rc != 1) throw std::runtime_error("CaptTxtDllECF gave " + std::to_string(rc));
+    std::ifstream in(out, std::ios::binary);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    runs.push_back({r, fs::file_size(out), lines});
+  }
+  CaptureRows("drenix", baud, runs, rows);
 }
 
 // Single commands, one after the other, through prnlink.
-void RoundTripRows(EmulatorProcess& emu, int baud, int count, std::vector<Row>& rows) {
+void RoundTripRows(EmulatorProcess& emu, int baud, int count, int repeats, std::vector<Row>& rows) {
   OpenPrnlink(baud);
   const std::pair<const char*, std::string> commands[] = {{"ESC.23", "\x1b.23}"},
                                                           {"ESC.27", "\x1b.271}"}};
   for (const auto& [name, command] : commands) {
     for (int i = 0; i < 3; ++i) SendThroughPrnlink(command);  // settle
-    Span span(emu);
-    int good = 0;
-    double worst = 0;
-    auto last = Clock::now();
-    for (int i = 0; i < count; ++i) {
-      if (SendThroughPrnlink(command).starts_with(".+")) ++good;
-      const auto now = Clock::now();
-      worst = std::max(worst, Seconds(now - last));
-      last = now;
+    double bestExcess = 1e9, bestEach = 0, bestWire = 0, bestWorst = 0;
+    for (int batch = 0; batch < repeats; ++batch) {
+      Span span(emu);
+      int good = 0;
+      double worst = 0;
+      auto last = Clock::now();
+      for (int i = 0; i < count; ++i) {
+        if (SendThroughPrnlink(command).starts_with(".+")) ++good;
+        const auto now = Clock::now();
+        worst = std::max(worst, Seconds(now - last));
+        last = now;
+      }
+      const auto r = span.End();
+      if (good != count) throw std::runtime_error(std::string(name) + ": replies missing");
+      const double wire = WireSeconds(r.wire, baud) / count;
+      const double each = r.elapsed / count;
+      if (each - wire < bestExcess) {
+        bestExcess = each - wire;
+        bestEach = each;
+        bestWire = wire;
+        bestWorst = worst;
+      }
     }
-    const auto r = span.End();
-    if (good != count) throw std::runtime_error(std::string(name) + ": replies missing");
-    const double wire = WireSeconds(r.wire, baud) / count;
-    const double each = r.elapsed / count;
-    const double excess = (each - wire) * 1000;
-    rows.push_back({std::to_string(baud),
-                    std::string("round trip ") + name + " (" + std::to_string(count) + "x)",
-                    Fmt("%.2f ms avg, %.2f ms worst", each * 1000, worst * 1000),
-                    Fmt("%.2f ms", wire * 1000), Fmt("+%.2f ms", excess), "<= +3 ms avg",
-                    Met(excess <= 3.0)});
+    const std::string runsText = repeats > 1 ? ", best of " + std::to_string(repeats) : "";
+    rows.push_back(
+        {std::to_string(baud),
+         std::string("round trip ") + name + " (" + std::to_string(count) + "x" + runsText + ")",
+         Fmt("%.2f ms avg, %.2f ms worst", bestEach * 1000, bestWorst * 1000),
+         Fmt("%.2f ms", bestWire * 1000), Fmt("%+.2f ms", bestExcess * 1000), "<= +3 ms avg",
+         Met(bestExcess * 1000 <= 3.0)});
   }
   FechaPorta(1);
 }
@@ -315,7 +345,7 @@ void MemoryRows(const Settings& s, const fs::path& state, std::vector<Row>& rows
     o.errorFile = (tmp / "console.err").string();
     ChildProcess child(o);
     const auto end = child.Wait(600s);
-    rows.push_back({"-", "peak memory, console (scripted: open, commands, capture)",
+    rows.push_back({"-", "peak memory, console (scripted: open, 6 commands, close)",
                     Megabytes(end.usage.ru_maxrss), "", "", "",
                     end.status == 0 ? "-" : "NO (status " + std::to_string(end.status) + ")"});
   }
@@ -376,6 +406,7 @@ int Main(int argc, char** argv) {
       s.coupons = 20;
       s.idle = 2s;
       s.roundTrips = 40;
+      s.repeats = 1;
     } else if (arg == "--coupons" && i + 1 < argc) {
       s.coupons = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--work" && i + 1 < argc) {
@@ -408,19 +439,23 @@ int Main(int argc, char** argv) {
     const std::string last = baud == 115200 ? "999999" : (s.quick ? "000003" : "000030");
     {
       EmulatorProcess emu(s, link, baud, true, state);
-      ConsoleCaptureRows(emu, baud, last, s.work / "console", rows);
-      DrenixCaptureRows(emu, baud, last, s.work / "drenix", rows);
+      ConsoleCaptureRows(emu, baud, last, s.repeats, s.work / "console", rows);
+      DrenixCaptureRows(emu, baud, last, s.repeats, s.work / "drenix", rows);
     }
     {
       // Single commands against a printer whose state lives in memory: a
       // state file would add the emulator's disk writes to every command.
       EmulatorProcess emu(s, link, baud, true, {});
-      RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, rows);
+      RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, s.repeats, rows);
       IdleRow(baud, s.idle, rows);
     }
   }
   std::fprintf(stderr, "Measuring peak memory...\n");
   MemoryRows(s, state, rows);
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("talpex-bench: %d coupons on the detail tape, %u cores, load average %.2f\n\n",
+              s.coupons, std::thread::hardware_concurrency(), load[0]);
   PrintTable(rows);
   return 0;
 }

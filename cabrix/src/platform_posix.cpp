@@ -171,8 +171,14 @@ class TermiosDevice final : public SerialDevice {
 
   unsigned TakeLineErrors() override {
 #ifdef CABRIX_HAVE_ICOUNT
+    // Asked after every byte received: a driver that keeps no counters (a
+    // pseudo-terminal) is not asked again.
+    if (noCounters_) return 0;
     serial_icounter_struct ic{};
-    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) return 0;  // the driver keeps no counters
+    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) {
+      if (errno == ENOTTY || errno == EINVAL) noCounters_ = true;
+      return 0;
+    }
     unsigned errors = 0;
     const long overruns = ic.overrun + ic.buf_overrun;
     if (overruns != overruns_) errors |= kOverrun;
@@ -226,6 +232,7 @@ class TermiosDevice final : public SerialDevice {
   int fd_;
   int wake_;
   bool noModemLines_ = false;
+  bool noCounters_ = false;
   long overruns_ = 0;
   long frames_ = 0;
 };
