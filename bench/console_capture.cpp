@@ -35,8 +35,8 @@ class RecordingView : public talpex::CaptureView {
   explicit RecordingView(ConsoleCapture& out) : out_(out) {}
   void setBusyCursor(int) override {}
   void setCommandText(std::string_view) override {}
-  void addReplyLine(std::string_view) override {}
-  void showReply(std::string_view) override {}
+  void addReplyLine(std::string_view line) override { out_.replyArea.emplace_back(line); }
+  void showReply(std::string_view line) override { out_.replyArea = {std::string(line)}; }
   void openCaptureView() override { out_.view.clear(); }
   void addCaptureLine(std::string_view line) override { out_.view.emplace_back(line); }
   void showMessage(std::string_view text) override { out_.messages.emplace_back(text); }

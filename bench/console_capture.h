@@ -15,9 +15,10 @@ namespace velto::bench {
 
 struct ConsoleCapture {
   talpex::CaptureEnd end = talpex::CaptureEnd::Busy;
-  std::vector<std::string> messages;  // message boxes, in order
-  std::vector<std::string> view;      // lines of the capture view
-  std::filesystem::path file;         // the day's capture file in the folder
+  std::vector<std::string> messages;   // message boxes, in order
+  std::vector<std::string> view;       // lines of the capture view
+  std::vector<std::string> replyArea;  // what the reply area shows at the end
+  std::filesystem::path file;          // the day's capture file in the folder
 };
 
 // Runs one capture of `mode` (1 to 5) with the range fields EdSnIni and

@@ -53,10 +53,12 @@ std::int64_t September2005(unsigned day) {
   return static_cast<std::int64_t>(date.time_since_epoch().count()) * 86400 + 10 * 3600;
 }
 
-void PrepareStateFile(const std::string& path, int coupons, int items) {
+namespace {
+
+std::unique_ptr<velto::emu::Printer> ForSequence(std::string statePath, int coupons, int items) {
   auto clock = std::make_shared<std::int64_t>(0);
   velto::emu::PrinterOptions options;
-  options.statePath = path;
+  options.statePath = std::move(statePath);
   options.freshState = true;
   options.localClock = [clock] { return *clock; };
   auto printer = velto::emu::MakePrinter(options);
@@ -67,6 +69,18 @@ void PrepareStateFile(const std::string& path, int coupons, int items) {
     std::snprintf(ddmmyy, sizeof ddmmyy, "%02u0905", d);
     Run(*printer, std::string("14N") + ddmmyy);
   }
+  *clock = September2005(15);
+  return printer;
+}
+
+}  // namespace
+
+void PrepareStateFile(const std::string& path, int coupons, int items) {
+  ForSequence(path, coupons, items);
+}
+
+std::unique_ptr<velto::emu::Printer> SequencePrinter(int coupons, int items) {
+  return ForSequence("", coupons, items);
 }
 
 }  // namespace velto::bench

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "printer/printer.h"
@@ -18,6 +19,10 @@ void SellCoupons(velto::emu::Printer& printer, int coupons, int items = 3);
 // with `coupons` coupons sold on the 14th. Every reading of the capture test
 // driver's sequence has data in it.
 void PrepareStateFile(const std::string& path, int coupons, int items = 3);
+
+// The same printer with its state in memory, its clock standing still at
+// 10:00 of 15 September 2005: two printers made so are alike in every byte.
+std::unique_ptr<velto::emu::Printer> SequencePrinter(int coupons, int items = 3);
 
 // Civil seconds (the printer's clock) at 10:00 of a day of September 2005.
 std::int64_t September2005(unsigned day);

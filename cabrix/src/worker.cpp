@@ -121,6 +121,7 @@ void WorkerMain() {
   g_workerTid = CurrentThreadId();
   StopRequest() = false;
   l.running = true;
+  l.NotifyDone();  // OpenLink is waiting to hear that the worker runs
   const int index = LinkIndex();
   while (!StopRequest().load()) {
     if (ReceptionCount() >= 6144) SleepUnlessStopped(1000);

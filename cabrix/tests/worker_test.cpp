@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "core_fixture.h"
@@ -86,6 +87,23 @@ TEST_F(WorkerTest, AnIdleLinkLooksAtTheLineEveryTwentyMilliseconds) {
   // within one cycle.
   peer.WriteFrame(".+0000}");
   EXPECT_EQ(peer.Read(1000, 1), Bytes{velto::kACK});
+}
+
+TEST_F(WorkerTest, OpeningTheLinkWaitsOnlyUntilTheWorkerRuns) {
+  // The worker says when it runs: the opening does not sleep through the
+  // 60 ms between its looks (the best of three, on a loaded machine).
+  PtyPeer peer;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+    best = std::min(
+        best,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    EXPECT_TRUE(WorkerRunning());
+    CloseLink(1);
+  }
+  EXPECT_LT(best, 40.0);
 }
 
 TEST_F(WorkerTest, ALineThatHangsUpDoesNotSpinTheWorker) {
