@@ -33,6 +33,10 @@ struct RiddenOut {
   emu::Faults faults;
 };
 
+void PrintTo(const RiddenOut& r, std::ostream* os) {
+  *os << r.what;
+}
+
 class FaultsRiddenOut : public FaultTest, public ::testing::WithParamInterface<RiddenOut> {};
 
 TEST_P(FaultsRiddenOut, EveryCaptureHoldsTheWholeTape) {
