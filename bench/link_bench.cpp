@@ -46,7 +46,7 @@ using namespace std::chrono_literals;
 constexpr char kId[] = "serial";
 
 struct Settings {
-  int coupons = 300;
+  int coupons = 200;  // some 9,000 blocks of detail tape
   std::chrono::seconds idle{10};
   int roundTrips = 200;  // per command at 115200; fewer at lower speeds
   // Each capture and each batch of round trips is run this many times and
@@ -435,8 +435,9 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "Measuring at %d baud...\n", baud);
     const fs::path link = s.work / ("COM1-" + std::to_string(baud));
     setenv("CABRIX_COM1", link.c_str(), 1);
-    // At 9600 a capture of the first coupons says as much as the whole tape.
-    const std::string last = baud == 115200 ? "999999" : (s.quick ? "000003" : "000030");
+    // At 9600 a capture of the first documents (nine Z reductions and three
+    // coupons) says as much as the whole tape would, in far less time.
+    const std::string last = baud == 115200 ? "999999" : (s.quick ? "000010" : "000012");
     {
       EmulatorProcess emu(s, link, baud, true, state);
       ConsoleCaptureRows(emu, baud, last, s.repeats, s.work / "console", rows);

@@ -29,6 +29,14 @@ Holdings Now() {
   return h;
 }
 
+// Under the address sanitizer freed memory is held back on purpose (and
+// leaks are the sanitizer's own to find): resident memory says nothing there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentMemoryMeansSomething = false;
+#else
+constexpr bool kResidentMemoryMeansSomething = true;
+#endif
+
 // The accepted-command counter at the head of a reply (".+SSSS..."); -1 when
 // the reply is not an acceptance.
 int Counter(const std::string& reply) {
@@ -66,7 +74,9 @@ TEST_F(FaultTest, TenThousandCommandsLoseNoReplyAndLeakNothing) {
   RecordProperty("seconds", std::to_string(seconds));
   EXPECT_EQ(after.descriptors, before.descriptors);
   EXPECT_EQ(after.threads, before.threads);
-  EXPECT_LT(after.residentKb - before.residentKb, 2048) << "KB of resident memory gained";
+  if (kResidentMemoryMeansSomething) {
+    EXPECT_LT(after.residentKb - before.residentKb, 2048) << "KB of resident memory gained";
+  }
   const auto stats = emulator_->Stats();
   EXPECT_EQ(stats.naksSent + stats.hostNaks + stats.repliesAbandoned, 0u);
   EXPECT_EQ(stats.repliesAcked, 10201u);
@@ -88,7 +98,9 @@ TEST_F(FaultTest, OpeningAndClosingThePortAgainAndAgainLeaksNothing) {
   const Holdings after = Now();
   EXPECT_EQ(after.descriptors, before.descriptors);
   EXPECT_EQ(after.threads, before.threads);
-  EXPECT_LT(after.residentKb - before.residentKb, 1024) << "KB of resident memory gained";
+  if (kResidentMemoryMeansSomething) {
+    EXPECT_LT(after.residentKb - before.residentKb, 1024) << "KB of resident memory gained";
+  }
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ bool Notifications::Wait(std::chrono::milliseconds timeout) {
 }
 
 Notifications& TheNotifications() {
-  static Notifications& n = *new Notifications;  // never closed: see the header
+  static Notifications n;  // never closed (see the header): nothing to do at exit
   return n;
 }
 
