@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGINT);
   sigaddset(&ending, SIGTERM);
   sigaddset(&ending, SIGHUP);
+  // With --stats, SIGUSR1 asks for the statistics.
+  if (options.stats) sigaddset(&ending, SIGUSR1);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
   // A reader of standard output that has gone away must not end the program.
   signal(SIGPIPE, SIG_IGN);
@@ -68,9 +70,14 @@ int main(int argc, char** argv) {
     Emulator emulator(MakePrinter(options.printer), options.emulator);
     emulator.Start();
     int signal = 0;
-    sigwait(&ending, &signal);
+    for (;;) {
+      sigwait(&ending, &signal);
+      if (signal != SIGUSR1) break;
+      std::cout << StatsLine(emulator.Stats()) << std::endl;
+    }
     if (options.verbose) LogLine("ending on signal " + std::to_string(signal));
     emulator.Stop();
+    if (options.stats) std::cout << StatsLine(emulator.Stats()) << std::endl;
   } catch (const std::exception& e) {
     std::cerr << "velto-emu: " << e.what() << "\n";
     return 1;

@@ -174,8 +174,14 @@ class TermiosDevice final : public SerialDevice {
 
   unsigned TakeLineErrors() override {
 #ifdef CABRIX_HAVE_ICOUNT
+    // Asked after every byte received: a driver that keeps no counters (a
+    // pseudo-terminal) is not asked again.
+    if (noCounters_) return 0;
     serial_icounter_struct ic{};
-    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) return 0;  // the driver keeps no counters
+    if (ioctl(fd_, TIOCGICOUNT, &ic) != 0) {
+      if (errno == ENOTTY || errno == EINVAL) noCounters_ = true;
+      return 0;
+    }
     unsigned errors = 0;
     const long overruns = ic.overrun + ic.buf_overrun;
     if (overruns != overruns_) errors |= kOverrun;
@@ -192,13 +198,22 @@ class TermiosDevice final : public SerialDevice {
     pollfd p[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
     const int rc = poll(p, 2, timeoutMs);
     if (rc <= 0) return false;
-    if (p[1].revents & POLLIN) {
-      std::uint64_t v;
-      [[maybe_unused]] ssize_t r = ::read(wake_, &v, sizeof v);
+    if (p[1].revents & POLLIN) TakeWake();
+    if (!(p[0].revents & (POLLHUP | POLLERR | POLLNVAL))) return (p[0].revents & POLLIN) != 0;
+    // A line that has hung up (the far end closed, the device went away)
+    // wakes poll at once, for good. Bytes left on it are still input;
+    // otherwise only a wake-up ends the wait, so that the caller keeps its
+    // pace instead of finding the hang-up again and again.
+    if (InputQueue() > 0) return true;
+    if (!(p[1].revents & POLLIN)) {
+      pollfd w{wake_, POLLIN, 0};
+      if (poll(&w, 1, timeoutMs) > 0) TakeWake();
     }
-    // A hang-up wakes poll for good: report it as input so the reader finds
-    // the failure instead of waiting on it again.
-    return (p[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    return false;
+  }
+  void TakeWake() {
+    std::uint64_t v;
+    [[maybe_unused]] ssize_t r = ::read(wake_, &v, sizeof v);
   }
   void Wake() override {
     const std::uint64_t one = 1;
@@ -220,6 +235,7 @@ class TermiosDevice final : public SerialDevice {
   int fd_;
   int wake_;
   bool noModemLines_ = false;
+  bool noCounters_ = false;
   long overruns_ = 0;
   long frames_ = 0;
 };

@@ -121,6 +121,7 @@ void WorkerMain() {
   g_workerTid = CurrentThreadId();
   StopRequest() = false;
   l.running = true;
+  l.NotifyDone();  // OpenLink is waiting to hear that the worker runs
   const int index = LinkIndex();
   while (!StopRequest().load()) {
     if (ReceptionCount() >= 6144) SleepUnlessStopped(1000);
@@ -136,9 +137,12 @@ void WorkerMain() {
     if (!received && l.pending.load() && l.attempt.load() != 0) Transmit();
     BufferLock().Release();
     if (received) continue;  // more may be on its way: look again at once
-    // Idle: wait for input, a queued frame or the stop request, about 20 ms at most.
-    for (int i = 0; i < 2; ++i) {
-      if (WaitPortInput(index, 10) || l.attempt.load() != 0 || StopRequest().load()) break;
+    // Idle: wait for input, a queued frame or the stop request, 20 ms at
+    // most. One wait of 20 ms rather than two of 10 with a look in between:
+    // a queued frame and the stop request wake the wait themselves, and
+    // there are no window messages to pump here, so the cycle is the same
+    // with half the wake-ups.
+    if (!WaitPortInput(index, 20) && l.attempt.load() == 0 && !StopRequest().load()) {
       PumpMessages();
     }
   }

@@ -49,6 +49,12 @@ class PtyPeer {
   const std::string& slave() const { return slave_; }
   int master() const { return master_; }
 
+  // The printer's end goes away: the slave side sees a hang-up.
+  void HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
   void Write(const Bytes& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

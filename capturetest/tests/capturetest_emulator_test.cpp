@@ -202,7 +202,12 @@ TEST_F(WholeChain, APrinterWithoutReductionsStopsTheRunAtTheFirstCapture) {
   StartEmulator();
   const Outcome out = RunCaptureTest();
   EXPECT_EQ(out.status, 0);
-  EXPECT_EQ(out.errors, DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
+  // The capture library says why in a line of its own; then the box.
+  EXPECT_EQ(out.errors.substr(0, out.errors.find('\n') + 1),
+            "drenix: o ECF recusou a leitura (.-0026 Nenhum dado na faixa solicitada}); " +
+                (dir / "TEMP2/SUB1/SUB2/MTall.BIN").string() + " ficou como estava\n");
+  EXPECT_EQ(out.errors.substr(out.errors.find('\n') + 1),
+            DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
   EXPECT_FALSE(fs::exists(dir / "TEMP2/SUB1/SUB2/MTall.BIN"));
   EXPECT_TRUE(fs::is_empty(dir / "TEMP2/SUB1/SUB2"));
 }

@@ -87,6 +87,13 @@
  * The file is written under a temporary name beside it and takes its final
  * name only when the whole capture has arrived and been written: a capture
  * that fails leaves the final name as it was (absent, or the earlier file).
+ * Except when the printer stops answering (silence, a line that drops or
+ * stays garbled) after blocks have arrived: the file then takes its final
+ * name holding every block received before the fault (after what it held,
+ * with text flag 1), and the result is still -1.
+ *
+ * Every failed capture writes one line, starting "drenix:", on standard
+ * error saying in words what happened.
  *
  * Results
  * -------

@@ -25,11 +25,15 @@ ReplyKind KindOf(std::string_view reply) {
 
 // One reading, its blocks written to the file. kCaptured at its end reply.
 int RunReading(const std::string& command, OutputFormat format, OutputFile& file,
-               const SendFn& send) {
+               const SendFn& send, CaptureReport& report) {
   std::string_view next = command;
   for (;;) {
     const std::optional<std::string> reply = send(next);
-    if (!reply) return kNoAnswer;
+    if (!reply) {
+      report.lastReply.clear();  // silence: no reply stopped it
+      return kNoAnswer;
+    }
+    report.lastReply = *reply;
     int failure = kCaptured;
     switch (KindOf(*reply)) {
       case ReplyKind::End:
@@ -45,7 +49,11 @@ int RunReading(const std::string& command, OutputFormat format, OutputFile& file
         const bool written = format == OutputFormat::Binary
                                  ? file.Write(data)
                                  : file.Write(data) && file.Write("\r\n");
-        if (!written) failure = kFileError;
+        if (written) {
+          ++report.blocks;
+        } else {
+          failure = kFileError;
+        }
         break;
       }
     }
@@ -65,11 +73,20 @@ std::string_view BlockData(std::string_view reply) {
 }
 
 int RunCapture(const std::vector<std::string>& commands, OutputFormat format,
-               const std::filesystem::path& output, bool append, const SendFn& send) {
+               const std::filesystem::path& output, bool append, const SendFn& send,
+               CaptureReport* report) {
+  CaptureReport own;
+  CaptureReport& r = report != nullptr ? *report : own;
+  r = CaptureReport{};
   OutputFile file;
   if (!file.Open(output, append)) return kFileError;
   for (const std::string& command : commands) {
-    const int result = RunReading(command, format, file, send);
+    const int result = RunReading(command, format, file, send, r);
+    if (result == kNoAnswer && r.lastReply.empty() && r.blocks > 0) {
+      // The printer went silent: what it sent before stays.
+      r.keptPartial = file.Commit();
+      return result;
+    }
     if (result != kCaptured) return result;
   }
   return file.Commit() ? kCaptured : kFileError;

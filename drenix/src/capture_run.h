@@ -34,14 +34,24 @@ inline constexpr int kFileError = -4;
 // follow what `output` already holds.
 //
 // The file is created (with its folders) before anything is sent, and takes
-// its final name only once every reading has ended. kCaptured when it has;
+// its final name once every reading has ended. kCaptured when it has;
 // kRefused when the printer refused a command, kNoAnswer when it did not
 // answer or answered with something that is not a reply, kFileError when
-// the file could not be created or written, none of which touch `output`.
-// When a reading stops before its end reply on an answering printer, the
-// printer is told to drop it (kInterruptCommand, its answer not looked at).
+// the file could not be created or written, none of which touch `output` -
+// with one exception: a printer that stops answering (silence, a line that
+// drops or stays garbled) after blocks have arrived leaves them in `output`,
+// which then holds every block received before the fault, and the result is
+// still kNoAnswer. When a reading stops before its end reply on an
+// answering printer, the printer is told to drop it (kInterruptCommand, its
+// answer not looked at).
+struct CaptureReport {
+  int blocks = 0;            // blocks written to the file
+  std::string lastReply;     // the reply that stopped the capture, if any
+  bool keptPartial = false;  // the blocks before a fault were kept in `output`
+};
 int RunCapture(const std::vector<std::string>& commands, OutputFormat format,
-               const std::filesystem::path& output, bool append, const SendFn& send);
+               const std::filesystem::path& output, bool append, const SendFn& send,
+               CaptureReport* report = nullptr);
 
 // The data of a block reply: what follows the six-character head and comes
 // before the closing "}".

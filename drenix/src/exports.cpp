@@ -1,5 +1,7 @@
 // The five calls a host makes. All state is process-wide; there is no
 // handle. drenix.h holds the tables of capture types and the results.
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string_view>
@@ -24,6 +26,52 @@ std::mutex g_call;
 // The serial library once loaded, and whether this library has a link open.
 const SerialLibrary* g_lib = nullptr;
 bool g_open = false;
+
+// Tells the operator, in words, why a call failed: one line on standard
+// error (the results themselves are only numbers).
+void Tell(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Tell(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  std::fprintf(stderr, "drenix: %s\n", line);
+}
+
+void TellOutcome(int result, const CaptureReport& report, const std::filesystem::path& output) {
+  const std::string path = output.string();
+  const std::string reply = report.lastReply.substr(0, 200);
+  switch (result) {
+    case kCaptured:
+      return;
+    case kRefused:
+      Tell("o ECF recusou a leitura (%s); %s ficou como estava", reply.c_str(), path.c_str());
+      return;
+    case kFileError:
+      Tell("não foi possível criar ou gravar %s; a leitura foi interrompida", path.c_str());
+      return;
+    default:
+      break;
+  }
+  if (!reply.empty()) {
+    Tell("o ECF respondeu algo que não é uma resposta (%s); %s ficou como estava", reply.c_str(),
+         path.c_str());
+  } else if (report.keptPartial) {
+    Tell(
+        "o ECF parou de responder (sem resposta, linha caída ou com ruído) depois de %d "
+        "bloco(s); os blocos recebidos ficaram em %s",
+        report.blocks, path.c_str());
+  } else if (report.blocks > 0) {
+    Tell("o ECF parou de responder depois de %d bloco(s), e %s não pôde ser gravado", report.blocks,
+         path.c_str());
+  } else {
+    Tell(
+        "o ECF não respondeu ao pedido da leitura (sem resposta, linha caída ou com ruído); "
+        "%s ficou como estava",
+        path.c_str());
+  }
+}
 
 bool IdentificationOk(const char* id) {
   if (id == nullptr) return false;
@@ -93,10 +141,17 @@ int32_t Capture(const std::optional<CapturePlan>& plan, const char* path, Output
     output = HostPath(path);
     if (!output) return kBadArgument;
   }
-  if (!g_open) return kNoAnswer;
+  if (!g_open) {
+    Tell("nenhuma porta aberta: a leitura não foi pedida");
+    return kNoAnswer;
+  }
   PrinterLink link(*g_lib);
-  return RunCapture(plan->commands, format, *output, append,
-                    [&](std::string_view command) { return link.Exchange(command, id); });
+  CaptureReport report;
+  const int result = RunCapture(
+      plan->commands, format, *output, append,
+      [&](std::string_view command) { return link.Exchange(command, id); }, &report);
+  TellOutcome(result, report, *output);
+  return result;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -46,6 +49,60 @@ void SleepMilliseconds(int ms) {
 
 std::FILE* CreateNewFile(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "wbx");
+}
+
+bool Notifications::Open() {
+  if (read_ >= 0) return true;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  // Above the standard descriptors: the serial library reads 0 as "none".
+  for (int& fd : ends) {
+    if (fd <= 2) {
+      const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+      close(fd);
+      fd = moved;
+    }
+  }
+  if (ends[0] < 0 || ends[1] < 0) {
+    for (int fd : ends) {
+      if (fd >= 0) close(fd);
+    }
+    return false;
+  }
+  for (int fd : ends) fcntl(fd, F_SETFL, O_NONBLOCK);
+  read_ = ends[0];
+  write_ = ends[1];
+  return true;
+}
+
+int Notifications::WriteEnd() {
+  return Open() ? write_ : 0;
+}
+
+void Notifications::Drain() {
+  char records[384];
+  while (read_ >= 0 && read(read_, records, sizeof records) > 0) {
+  }
+}
+
+bool Notifications::Wait(std::chrono::milliseconds timeout) {
+  if (read_ < 0) {
+    SleepMilliseconds(static_cast<int>(timeout.count()));
+    return false;
+  }
+  pollfd p{read_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&p, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+  Drain();
+  return true;
+}
+
+Notifications& TheNotifications() {
+  static Notifications n;  // never closed (see the header): nothing to do at exit
+  return n;
 }
 
 std::chrono::year_month_day LocalToday() {

@@ -66,3 +66,25 @@ std::chrono::year_month_day LocalToday() {
 }
 
 }  // namespace drenix
+
+namespace drenix {
+
+// On Windows the serial library notifies a window, not a descriptor: the
+// library does without notifications here and looks for the reply every 5 ms.
+bool Notifications::Open() {
+  return false;
+}
+int Notifications::WriteEnd() {
+  return 0;
+}
+void Notifications::Drain() {}
+bool Notifications::Wait(std::chrono::milliseconds timeout) {
+  SleepMilliseconds(static_cast<int>(timeout.count() < 5 ? timeout.count() : 5));
+  return false;
+}
+Notifications& TheNotifications() {
+  static Notifications n;
+  return n;
+}
+
+}  // namespace drenix

@@ -1,5 +1,6 @@
 #include "printer_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -16,9 +17,10 @@ constexpr int kAttempts = 3;
 constexpr int kLogKilobytes = 500;
 
 // How long a printer may take to produce a block after acknowledging the
-// command, and how often the serial library is asked for it meanwhile.
+// command. The serial library's notification ends the wait as soon as the
+// reply has arrived; the library is asked again at least this often anyway.
 constexpr std::chrono::seconds kReplyTime{10};
-constexpr int kPollMilliseconds = 5;
+constexpr std::chrono::milliseconds kLookAgain{100};
 
 // The largest text the serial library hands over, and its terminating zero.
 constexpr int kReplySize = 4096 + 1;
@@ -28,6 +30,8 @@ constexpr int kReplySize = 4096 + 1;
 bool PrinterLink::Open(int port, int baud, const char* id) {
   lib_.setTempoAck(kAckSeconds, id);
   lib_.setTimeConexao(kConnectSeconds, kAttempts, id);
+  // Before the link opens, so that its first notification already comes here.
+  lib_.getMessageOn(TheNotifications().WriteEnd(), id);
   // Error dialogs stay off: failures reach the host as results.
   return lib_.open(port, baud, kConnectSeconds, kLogKilobytes, 0, id) == 0;
 }
@@ -39,6 +43,7 @@ int PrinterLink::FindSpeed() {
 std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char* id) {
   std::vector<char> buffer(kReplySize);
   // A reply left over from an earlier exchange is not this command's.
+  TheNotifications().Drain();
   while (lib_.read(buffer.data(), kReplySize, id) > 0) {
   }
   if (lib_.write(command.data(), static_cast<int32_t>(command.size()), id) != 0) {
@@ -48,8 +53,10 @@ std::optional<std::string> PrinterLink::Exchange(std::string_view command, const
   for (;;) {
     const int32_t n = lib_.read(buffer.data(), kReplySize, id);
     if (n > 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
-    if (n == -2 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    SleepMilliseconds(kPollMilliseconds);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (n == -2 || left.count() <= 0) return std::nullopt;
+    TheNotifications().Wait(std::min(left, kLookAgain));
   }
 }
 

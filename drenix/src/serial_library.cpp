@@ -33,7 +33,8 @@ const SerialLibrary* Load() {
                    Bind(library, lib.read, "ECFReadSerial", 12) &&
                    Bind(library, lib.setTimeConexao, "ECFSetTimeConexaoSerial", 12) &&
                    Bind(library, lib.setTempoAck, "ECFSetTempoAckSerial", 8) &&
-                   Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial", 0);
+                   Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial", 0) &&
+                   Bind(library, lib.getMessageOn, "ECFGetMessageONSerial", 8);
   if (!all) {
     std::fprintf(stderr, "drenix: %s lacks a call of the serial library\n", path.c_str());
     return nullptr;

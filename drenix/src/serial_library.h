@@ -24,6 +24,7 @@ struct SerialLibrary {
   int32_t(DRENIX_SERIAL_CALL* setTimeConexao)(int32_t seconds, int32_t attempts, const char* id);
   int32_t(DRENIX_SERIAL_CALL* setTempoAck)(int32_t seconds, const char* id);
   int32_t(DRENIX_SERIAL_CALL* getBaudRate)();
+  int32_t(DRENIX_SERIAL_CALL* getMessageOn)(int32_t window, const char* id);
 };
 
 // Loads the serial library once for the whole process and returns its calls;

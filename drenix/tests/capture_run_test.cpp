@@ -100,22 +100,26 @@ TEST_F(CaptureRunTest, TextCaptureWritesABlockALineAndAppendsOnlyWhenAsked) {
 
 // Whatever stops a capture, the final name keeps what it held before and no
 // temporary file is left; the printer is told to drop a reading it answered.
+// A printer that falls silent after sending blocks is the exception: the
+// blocks it sent before stay (after what the file held, when appending).
 TEST_F(CaptureRunTest, AFailedCaptureLeavesTheFinalNameAsItWas) {
   struct Case {
     const char* what;
     std::deque<std::optional<std::string>> replies;
     int result;
     bool interrupted;
+    const char* kept;  // the blocks kept in the file, or null
   };
   const std::vector<Case> cases = {
-      {"refused at once", {".-0001ERRO}"}, kRefused, true},
-      {"refused mid-reading", {".+0000AB}", ".+0000CD}", ".-0001ERRO}"}, kRefused, true},
-      {"refused in the second reading", {".+0000AB}", ".]}", ".-0002X}"}, kRefused, true},
-      {"silent at once", {std::nullopt}, kNoAnswer, false},
-      {"silent mid-reading", {".+0000AB}", std::nullopt}, kNoAnswer, false},
-      {"not a reply", {".+0000AB}", "garbage"}, kNoAnswer, true},
-      {"unknown status", {".?0000AB}"}, kNoAnswer, true},
-      {"block without its end", {".+0000AB"}, kNoAnswer, true},
+      {"refused at once", {".-0001ERRO}"}, kRefused, true, nullptr},
+      {"refused mid-reading", {".+0000AB}", ".+0000CD}", ".-0001ERRO}"}, kRefused, true, nullptr},
+      {"refused in the second reading", {".+0000AB}", ".]}", ".-0002X}"}, kRefused, true, nullptr},
+      {"silent at once", {std::nullopt}, kNoAnswer, false, nullptr},
+      {"silent mid-reading", {".+0000AB}", ".+0000CD}", std::nullopt}, kNoAnswer, false, "ABCD"},
+      {"silent in the second reading", {".+0000AB}", ".]}", std::nullopt}, kNoAnswer, false, "AB"},
+      {"not a reply", {".+0000AB}", "garbage"}, kNoAnswer, true, nullptr},
+      {"unknown status", {".?0000AB}"}, kNoAnswer, true, nullptr},
+      {"block without its end", {".+0000AB"}, kNoAnswer, true, nullptr},
   };
   for (const Case& c : cases) {
     for (const bool existed : {false, true}) {
@@ -127,12 +131,18 @@ TEST_F(CaptureRunTest, AFailedCaptureLeavesTheFinalNameAsItWas) {
       }
       Script s;
       s.replies = c.replies;
+      CaptureReport report;
       EXPECT_EQ(RunCapture({kEsc + ".13#}", kEsc + ".1500019999#N}"}, OutputFormat::Binary, out,
-                           true, s.Fn()),
+                           true, s.Fn(), &report),
                 c.result)
           << c.what;
+      EXPECT_EQ(report.keptPartial, c.kept != nullptr) << c.what;
+      const std::string kept = c.kept ? c.kept : "";
       if (existed) {
-        EXPECT_EQ(Read(out), "before") << c.what;
+        EXPECT_EQ(Read(out), "before" + kept) << c.what;
+        EXPECT_EQ(Files(), std::vector<std::string>{"SUB/MT.BIN"}) << c.what;
+      } else if (c.kept) {
+        EXPECT_EQ(Read(out), kept) << c.what;
         EXPECT_EQ(Files(), std::vector<std::string>{"SUB/MT.BIN"}) << c.what;
       } else {
         EXPECT_FALSE(fs::exists(out)) << c.what;

@@ -82,9 +82,11 @@ TEST_F(LibraryTest, WithoutTheSerialLibraryBesideItEveryOpenSaysSo) {
     EXPECT_EQ(alone.openEcf(nullptr, 1, 9600, kId), -5);
     EXPECT_EQ(alone.captBin(3, kMt, kId), -1);
   });
-  // The reason, once, naming the file looked for.
+  // The reason, once, naming the file looked for; and the capture says that
+  // no port is open.
   EXPECT_NE(err.find((root_ / "libcabrix.so").string()), std::string::npos) << err;
-  EXPECT_EQ(err.find("drenix:"), err.rfind("drenix:")) << err;
+  EXPECT_EQ(err.find("could not be loaded"), err.rfind("could not be loaded")) << err;
+  EXPECT_NE(err.find("drenix: nenhuma porta aberta"), std::string::npos) << err;
 }
 
 }  // namespace

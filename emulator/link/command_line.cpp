@@ -3,6 +3,7 @@
 #include <charconv>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velto::emu {
@@ -47,6 +48,7 @@ const std::vector<Flag>& Flags() {
       {"--no-pace", [](ProgramOptions& o) { o.emulator.pace = false; }},
       {"--fresh", [](ProgramOptions& o) { o.printer.freshState = true; }},
       {"--verbose", [](ProgramOptions& o) { o.verbose = true; }},
+      {"--stats", [](ProgramOptions& o) { o.stats = true; }},
       {"--help", [](ProgramOptions& o) { o.help = true; }},
   };
   return flags;
@@ -170,6 +172,36 @@ CommandLine ParseCommandLine(std::span<const std::string_view> args) {
   return result;
 }
 
+std::string StatsLine(const EmulatorStats& s) {
+  const std::pair<const char*, std::uint64_t> fields[] = {
+      {"bytes-in", s.bytesIn},
+      {"bytes-out", s.bytesOut},
+      {"frames-intact", s.framesIntact},
+      {"frames-bad", s.framesBad},
+      {"garbled-bytes", s.garbledBytes},
+      {"acks-sent", s.acksSent},
+      {"naks-sent", s.naksSent},
+      {"frames-swallowed", s.framesSwallowed},
+      {"commands", s.commands},
+      {"reply-frames", s.replyFrames},
+      {"replies-acked", s.repliesAcked},
+      {"replies-abandoned", s.repliesAbandoned},
+      {"host-acks", s.hostAcks},
+      {"host-naks", s.hostNaks},
+      {"hang-ups", s.hangUps},
+      {"drops", s.drops},
+      {"lines", s.lines},
+  };
+  std::string line = "stats";
+  for (const auto& [name, value] : fields) {
+    line += ' ';
+    line += name;
+    line += '=';
+    line += std::to_string(value);
+  }
+  return line;
+}
+
 std::string HelpText() {
   return R"(Usage: velto-emu [options]
 
@@ -218,6 +250,9 @@ Faults (0, the default, is never; counted from the start):
 
 Other:
   --verbose          log every exchange on standard error
+  --stats            print the line's statistics (bytes each way, frames,
+                     ACKs and NAKs) as one line on standard output on each
+                     SIGUSR1 and when ending
   --help             show this text
 )";
 }

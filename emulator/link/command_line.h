@@ -14,6 +14,7 @@ struct ProgramOptions {
   EmulatorOptions emulator;  // the log and serving hooks are the program's to set
   PrinterOptions printer;
   bool verbose = false;
+  bool stats = false;  // print the line's statistics on SIGUSR1 and at the end
   bool help = false;
 };
 
@@ -24,6 +25,10 @@ struct CommandLine {
 
 // Reads the arguments that follow the program's name.
 CommandLine ParseCommandLine(std::span<const std::string_view> args);
+
+// The statistics as velto-emu --stats prints them: one line of name=value
+// pairs, starting "stats".
+std::string StatsLine(const EmulatorStats& stats);
 
 // What --help prints.
 std::string HelpText();

@@ -1,5 +1,6 @@
 #include "link/emulator.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <exception>
@@ -145,6 +146,13 @@ struct Emulator::Impl {
         }
         continue;
       }
+      // Paced, bytes the host has sent are still on their way until the
+      // input end: they are read then, in one go, rather than one wake-up
+      // for each (the time they arrive at is the same either way).
+      if (const auto busy = pacer.InputEnd(Clock::now()); busy > Clock::now()) {
+        const auto deadline = NextDeadline();
+        if (!SleepUntil(waker, deadline ? std::min(busy, *deadline) : busy)) return;
+      }
       auto result = line->Wait(waker, NextDeadline());
       if (result == SerialLine::WaitResult::Woken) return;
       if (result == SerialLine::WaitResult::Readable) {
@@ -197,6 +205,7 @@ struct Emulator::Impl {
 
   void OnBytes(std::span<const std::uint8_t> bytes) {
     pacer.Received(bytes.size(), Clock::now());
+    Count(&EmulatorStats::bytesIn, bytes.size());
     std::vector<LinkEvent> events;
     const int hostBaud = line->HostBaud();
     if (hostBaud != options.baud) {
@@ -298,6 +307,7 @@ struct Emulator::Impl {
             AbandonReply();
             continue;
           }
+          reply->due = now;  // sent again from now on
         } else if (now < reply->due) {
           return;
         }
@@ -324,9 +334,12 @@ struct Emulator::Impl {
       ExchangeDone();
       return;
     }
+    // The printer answers as soon as the command has arrived (plus any delay
+    // set as a fault); on the line, the reply follows the ACK.
     const auto delay = std::chrono::milliseconds(CurrentFaults().replyDelayMs);
+    const auto arrived = std::min(pacer.InputEnd(Clock::now()), Clock::now());
     reply = Reply{
-        BuildCompressedFrame(Bytes(answer)), std::move(answer), 0, Clock::now() + delay, false, {}};
+        BuildCompressedFrame(Bytes(answer)), std::move(answer), 0, arrived + delay, false, {}};
   }
 
   // Puts the reply frame on the line (again) and starts waiting for the
@@ -350,7 +363,7 @@ struct Emulator::Impl {
         std::to_string(reply->frame.size()) + " bytes, attempt " + std::to_string(reply->sent) +
         (noiseBytes ? ", after " + std::to_string(noiseBytes) + " noise bytes" : "") +
         (wrongCheck ? ", with a wrong check byte" : ""));
-    if (!Send(out)) return false;
+    if (!Send(out, reply->due)) return false;
     reply->awaitingAck = true;
     reply->ackDeadline = pacer.LineFree(Clock::now()) + options.ackTimeout;
     return true;
@@ -385,15 +398,24 @@ struct Emulator::Impl {
     OpenLine();
   }
 
-  // Puts bytes on the line, paced at the line's speed; what leaves while the
-  // host listens at another speed reaches it garbled. False when stopping.
-  bool Send(std::span<const std::uint8_t> bytes) {
+  // Puts bytes on the line, paced at the line's speed: a part of a chunk's
+  // size at a time, handed to the host when it would have wholly arrived (a
+  // host never sees a byte before its stop bit). What leaves while the host
+  // listens at another speed reaches it garbled. False when stopping.
+  // `ready` is when the bytes were there to send (now, unless given): each
+  // part follows the one before it on the line without a gap, however late
+  // this thread wakes for it.
+  bool Send(std::span<const std::uint8_t> bytes, std::optional<Clock::time_point> readyAt = {}) {
     const std::size_t chunk = pacer.ChunkSize();
     std::vector<std::uint8_t> garbled;
+    const auto ready = readyAt ? std::min(*readyAt, Clock::now()) : Clock::now();
     for (std::size_t i = 0; i < bytes.size(); i += chunk) {
       const auto part = bytes.subspan(i, std::min(chunk, bytes.size() - i));
-      const auto start = pacer.NextStart(Clock::now());
-      if (start > Clock::now() && !SleepUntil(waker, start)) return false;
+      // The part goes on the line once the line is free, and reaches the
+      // host when its last byte has wholly arrived: a wire time later.
+      const auto start = pacer.NextStart(ready);
+      const auto arrived = pacer.enabled() ? start + pacer.WireTime(part.size()) : start;
+      if (arrived > Clock::now() && !SleepUntil(waker, arrived)) return false;
       pacer.Sent(part.size(), start);
       const int hostBaud = line->HostBaud();
       if (hostBaud != options.baud) {
@@ -403,6 +425,7 @@ struct Emulator::Impl {
       } else if (!line->Write(part, waker)) {
         return false;
       }
+      Count(&EmulatorStats::bytesOut, part.size());
     }
     return true;
   }

@@ -59,9 +59,11 @@ struct EmulatorStats {
   std::uint64_t repliesAbandoned = 0;  // replies the host never acknowledged
   std::uint64_t hostAcks = 0;
   std::uint64_t hostNaks = 0;
-  std::uint64_t hangUps = 0;  // hosts that closed the line
-  std::uint64_t drops = 0;    // connections the emulator hung up itself
-  std::uint64_t lines = 0;    // lines opened (pseudo-terminals or device opens)
+  std::uint64_t hangUps = 0;   // hosts that closed the line
+  std::uint64_t drops = 0;     // connections the emulator hung up itself
+  std::uint64_t lines = 0;     // lines opened (pseudo-terminals or device opens)
+  std::uint64_t bytesIn = 0;   // bytes read from the line, as they arrived
+  std::uint64_t bytesOut = 0;  // bytes put on the line: ACK/NAK, noise, reply frames
 };
 
 class Emulator {

@@ -43,6 +43,11 @@ Pacer::Clock::time_point Pacer::LineFree(Clock::time_point now) const {
   return std::max(now, outputFree_);
 }
 
+Pacer::Clock::time_point Pacer::InputEnd(Clock::time_point now) const {
+  if (!enabled_) return now;
+  return inputEnd_;
+}
+
 void Pacer::Reset() {
   outputFree_ = {};
   inputEnd_ = {};

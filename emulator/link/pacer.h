@@ -34,6 +34,10 @@ class Pacer {
   // When the last byte sent has left the line.
   Clock::time_point LineFree(Clock::time_point now) const;
 
+  // When what the host sent so far has wholly arrived: now at the latest
+  // when pacing is off (or that moment has passed), else later.
+  Clock::time_point InputEnd(Clock::time_point now) const;
+
   void Reset();
 
  private:

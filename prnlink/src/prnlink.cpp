@@ -5,6 +5,7 @@
 #include <cabrix.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -64,9 +65,23 @@ int AwaitReply(Link& link, char* frame, int size) {
   }
 }
 
+// What the reply buffer holds when the printer gave no reply: a refusal in
+// words (Windows-1252), ".-" and a four-character head naming the port, so
+// that the console shows what happened and every block-wise reading stops
+// there instead of taking the silence for a block.
+void FailureReply(unsigned char* reply, int port, const char* words) {
+  char text[kMaxReply + 1];
+  const int n = port > 0 ? std::snprintf(text, sizeof text, ".-COM%d %s}", port, words)
+                         : std::snprintf(text, sizeof text, ".----- %s}", words);
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(n), kMaxReply);
+  reply[0] = static_cast<unsigned char>(length);
+  std::memcpy(reply + 1, text, length);
+}
+
 }  // namespace
 }  // namespace prnlink
 
+using prnlink::FailureReply;
 using prnlink::Log;
 
 extern "C" {
@@ -100,17 +115,25 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   std::lock_guard lock(link.mutex);
   if (link.port == 0) {
     Log("comando não enviado: nenhuma porta aberta");
+    FailureReply(reply, 0, "nenhuma porta aberta: comando n\xE3o enviado");
     return;
   }
   const std::size_t length = command ? strnlen(command, prnlink::kMaxCommand + 1) : 0;
   if (length == 0 || length > prnlink::kMaxCommand) {
     Log("comando não enviado: %s", length == 0 ? "texto vazio" : "mais de 1200 caracteres");
+    FailureReply(reply, link.port,
+                 length == 0 ? "comando vazio: n\xE3o enviado"
+                             : "comando com mais de 1200 caracteres: n\xE3o enviado");
     return;
   }
   prnlink::DropLeftovers(link);
   const int written = ECFWriteSerial(command, static_cast<int>(length), prnlink::kId);
   if (written != 0) {
     Log("COM%d: o ECF não confirmou o comando (resultado %d)", link.port, written);
+    FailureReply(reply, link.port,
+                 written == 1 ? "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)"
+                              : "falha na transmiss\xE3o do comando (linha ca\xED"
+                                "da ou porta perdida)");
     return;
   }
   char frame[prnlink::kFrameArea];
@@ -118,6 +141,10 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   if (n < 0) {
     Log("COM%d: sem resposta do ECF em %lld s", link.port,
         static_cast<long long>(link.replyWait.count()));
+    char words[64];
+    std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
+                  static_cast<long long>(link.replyWait.count()));
+    FailureReply(reply, link.port, words);
     return;
   }
   const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), prnlink::kMaxReply);

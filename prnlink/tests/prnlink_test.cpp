@@ -87,7 +87,7 @@ TEST_F(CommandLink, SendsACommandAndGivesBackTheReply) {
   FechaPorta(1);  // already closed: nothing happens
   reply[0] = 9;
   EnviaComando("\x1b.23}", reply);
-  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(Reply(reply), ".----- nenhuma porta aberta: comando n\xE3o enviado}");
 }
 
 TEST_F(CommandLink, KeepsTheFirst255CharactersOfALongerReply) {
@@ -109,7 +109,7 @@ TEST_F(CommandLink, KeepsTheFirst255CharactersOfALongerReply) {
   EXPECT_EQ(Reply(reply), longest);
 }
 
-TEST_F(CommandLink, APrinterThatRefusesEveryFrameGivesAnEmptyReply) {
+TEST_F(CommandLink, APrinterThatRefusesEveryFrameGivesARefusalInWords) {
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
   printer = std::thread([this] {
     for (int i = 0; i < 3; ++i) {
@@ -121,7 +121,7 @@ TEST_F(CommandLink, APrinterThatRefusesEveryFrameGivesAnEmptyReply) {
   reply[0] = 7;
   EnviaComando("\x1b.23}", reply);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(Reply(reply), ".-COM1 o ECF n\xE3o confirmou o comando (recusado ou sem resposta)}");
   EXPECT_NE(log.find("não confirmou"), std::string::npos) << log;
 }
 
@@ -137,7 +137,7 @@ TEST_F(CommandLink, ALateReplyIsNeverTakenForTheNextOne) {
   EnviaComando("\x1b.14N}", reply);
   const auto waited = Clock::now() - start;
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(Reply(reply), ".-COM1 sem resposta do ECF em 1 s}");
   EXPECT_GE(waited, std::chrono::milliseconds(950));
   EXPECT_LT(waited, std::chrono::milliseconds(3000));
   EXPECT_NE(log.find("sem resposta"), std::string::npos) << log;
@@ -165,9 +165,10 @@ TEST_F(CommandLink, NeverSendsACommandCut) {
   testing::internal::CaptureStderr();
   const std::string tooLong = longest + "7";
   EnviaComando(tooLong.c_str(), reply);
+  EXPECT_EQ(Reply(reply), ".-COM1 comando com mais de 1200 caracteres: n\xE3o enviado}");
   EnviaComando("", reply);
   const std::string log = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(reply[0], 0);
+  EXPECT_EQ(Reply(reply), ".-COM1 comando vazio: n\xE3o enviado}");
   EXPECT_TRUE(pty.Read(300).empty());  // nothing reached the line
   EXPECT_NE(log.find("1200"), std::string::npos) << log;
 }

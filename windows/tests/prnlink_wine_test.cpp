@@ -31,7 +31,7 @@ int main() {
   unsigned char reply[256] = {};
   FechaPorta(1);  // the console closes before it opens: nothing open, nothing done
   EnviaComando("\x1b.23}", reply);
-  Check(reply[0] == 0, "no port open: an empty reply");
+  Check(reply[0] > 2 && reply[1] == '.' && reply[2] == '-', "no port open: a refusal in words");
 
   Check(AbrePorta(1, 5, 9600) != 0, "AbrePorta(COM1, 5 s, 9600) opens");
   for (int round = 1; round <= 3; ++round) {
@@ -46,10 +46,12 @@ int main() {
   }
   const std::string tooLong = "\x1b." + std::string(1200, '9') + "}";
   EnviaComando(tooLong.c_str(), reply);
-  Check(reply[0] == 0, "a command above 1200 characters is not sent");
+  // Not sent: the reply is a refusal in words.
+  Check(reply[0] > 2 && reply[1] == '.' && reply[2] == '-',
+        "a command above 1200 characters is not sent");
   FechaPorta(1);
   EnviaComando("\x1b.23}", reply);
-  Check(reply[0] == 0, "closed: an empty reply");
+  Check(reply[0] > 2 && reply[1] == '.' && reply[2] == '-', "closed: a refusal in words");
 
   Check(AbrePorta(1, 5, 9600) != 0, "COM1 opens again");
   EnviaComando("\x1b.23}", reply);

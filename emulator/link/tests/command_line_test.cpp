@@ -50,7 +50,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
                            "900",
                            "--attempts",
                            "2",
-                           "--verbose"});
+                           "--verbose",
+                           "--stats"});
   ASSERT_EQ(line.error, "");
   const auto& o = line.options;
   EXPECT_EQ(o.emulator.linkPath, "/tmp/COM1");
@@ -70,6 +71,7 @@ TEST(CommandLineTest, ReadsEveryOption) {
   EXPECT_EQ(o.emulator.ackTimeout, std::chrono::milliseconds(900));
   EXPECT_EQ(o.emulator.replyAttempts, 2u);
   EXPECT_TRUE(o.verbose);
+  EXPECT_TRUE(o.stats);
 }
 
 TEST(CommandLineTest, RefusesWhatItCannotUse) {

@@ -29,6 +29,25 @@ TEST_F(EmulatorTest, AcknowledgesAFrameAndSendsTheReply) {
   EXPECT_TRUE(host->ReadUntilQuiet(400ms).empty());
 }
 
+TEST_F(EmulatorTest, CountsEveryByteThatCrossesTheLine) {
+  // With noise before the reply, so that every kind of byte put on the line
+  // is counted.
+  auto options = Fast();
+  options.faults.noiseBytes = 5;
+  StartEmulator(options);
+  auto host = Connect();
+  const std::string command = "\x1b.23}";
+  host->SendFrame(command);
+  ASSERT_EQ(host->ReadByte(1s), kACK);
+  const auto frame = host->ReadFrame(1s);
+  ASSERT_TRUE(CheckByteRight(frame));
+  host->SendByte(kACK);
+  ASSERT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 1; }));
+  const auto stats = emulator->Stats();
+  EXPECT_EQ(stats.bytesIn, BuildFrame(AsBytes(command)).size() + 1);
+  EXPECT_EQ(stats.bytesOut, 1 + 5 + BuildCompressedFrame(AsBytes(TextOf(frame))).size());
+}
+
 TEST_F(EmulatorTest, ShortensRunsInTheReplyFrame) {
   script->answer = [](std::string_view) { return ".+0000" + std::string(60, ' ') + "X}"; };
   StartEmulator();
@@ -222,13 +241,43 @@ TEST_F(EmulatorTest, PacesAtTheLineSpeed) {
   const auto frame = host->ReadFrame(2s);
   const auto done = TestClock::now();
   ASSERT_EQ(frame.size(), 63u) << "the reply must not shorten: no runs";
-  EXPECT_GE(acked - start, 36ms);
-  // The reply's last byte goes out once the 72 bytes before it (command, ACK
-  // and the rest of the reply) have had their time: 300 ms from the send.
-  // The upper bound is loose: a loaded machine may wake the emulator late.
-  const auto wire = std::chrono::milliseconds((9 + 1 + 62) * 1000 / 240);
-  EXPECT_GE(done - start, wire - 5ms);
+  // The ACK has wholly arrived once the command and the ACK itself have had
+  // their time: 10 bytes, 41.7 ms.
+  EXPECT_GE(acked - start, 41ms);
+  // The reply's last byte arrives once the 73 bytes (command, ACK and the
+  // whole reply) have had their time: 304 ms from the send. The upper bound
+  // is loose: a loaded machine may wake the emulator late.
+  const auto wire = std::chrono::microseconds((9 + 1 + 63) * 1'000'000LL / 240);
+  EXPECT_GE(done - start, wire - 1ms);
   EXPECT_LT(done - start, wire + 300ms);
+}
+
+TEST_F(EmulatorTest, AFastLineHandsOverNoByteBeforeItHasArrived) {
+  // At 115200 bps the emulator hands bytes over some two milliseconds of the
+  // line at a time; the last of them still arrives no sooner than the wire
+  // allows. A 120-character reply makes a frame of 123 bytes: with the
+  // command and the ACK, 133 bytes, 11.5 ms.
+  script->answer = [](std::string_view) {
+    std::string text;
+    for (int i = 0; i < 120; ++i) text += static_cast<char>('A' + i % 26);
+    return text;
+  };
+  auto options = Fast();
+  options.baud = 115200;
+  options.pace = true;
+  StartEmulator(options);
+  auto host = Connect(115200);
+  for (int round = 0; round < 3; ++round) {
+    const auto start = TestClock::now();
+    host->SendFrame("\x1b.23}");
+    ASSERT_EQ(host->ReadByte(1s), kACK);
+    const auto frame = host->ReadFrame(1s);
+    const auto done = TestClock::now();
+    ASSERT_EQ(frame.size(), 123u);
+    host->SendByte(kACK);
+    EXPECT_GE(done - start, std::chrono::microseconds(133 * 10'000'000LL / 115200));
+    ASSERT_TRUE(StatsReach([&](const auto& s) { return s.repliesAcked == round + 1u; }));
+  }
 }
 
 TEST_F(EmulatorTest, WithoutPacingEverythingGoesAtOnce) {

@@ -58,7 +58,7 @@ TEST(ProgramTest, ServesThroughItsLinkAndEndsOnSigterm) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<std::string> args = {VELTO_EMU_PATH, "--link", link, "--no-pace"};
+  std::vector<std::string> args = {VELTO_EMU_PATH, "--link", link, "--no-pace", "--stats"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -77,7 +77,15 @@ TEST(ProgramTest, ServesThroughItsLinkAndEndsOnSigterm) {
     EXPECT_TRUE(TextOf(frame).starts_with("*34")) << TextOf(frame);
     host.SendByte(kACK);
   }
+  // The statistics on request, and once more at the end.
+  std::this_thread::sleep_for(100ms);
+  kill(pid, SIGUSR1);
+  const std::string stats = ReadLine(out[0], 5s);
+  EXPECT_TRUE(stats.starts_with("stats bytes-in=")) << stats;
+  EXPECT_NE(stats.find(" commands=1 "), std::string::npos) << stats;
+  EXPECT_NE(stats.find(" replies-acked=1 "), std::string::npos) << stats;
   kill(pid, SIGTERM);
+  EXPECT_EQ(ReadLine(out[0], 5s), stats);
   EXPECT_EQ(WaitExit(pid, 5s), 0);
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
   close(out[0]);

@@ -1,0 +1,83 @@
+// talpex-console-probe: the console's window, as the program builds it, over
+// the command-link library, driven by a short script instead of an
+// operator: open COM1 at 9600 baud, send a few commands, close the window.
+// The benchmark runs it (offscreen) to read the console's peak memory; the
+// console itself reads no command line and has no scripted mode.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <cstdio>
+
+#include "composer/registry.h"
+#include "dialogs.h"
+#include "form_ecf.h"
+#include "prnlink_link.h"
+
+namespace {
+
+// Message boxes and the save dialog answered at once: a message is written
+// to standard error, the save dialog is cancelled.
+class ScriptDialogs : public talpex::shell::Dialogs {
+ public:
+  void message(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    ++messages;
+  }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  int messages = 0;
+};
+
+template <class T>
+T* Find(QWidget& form, const char* name) {
+  T* w = form.findChild<T*>(QString::fromUtf8(name));
+  if (w == nullptr) std::fprintf(stderr, "no control %s\n", name);
+  return w;
+}
+
+bool Click(QWidget& form, const char* name) {
+  auto* button = Find<QAbstractButton>(form, name);
+  if (button == nullptr) return false;
+  button->click();
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
+  talpex::shell::PrnLink link;
+  ScriptDialogs dialogs;
+  int failures = 0;
+  {
+    talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QElapsedTimer waited;
+    waited.start();
+    while (!form.isActiveWindow() && waited.elapsed() < 3000) QApplication::processEvents();
+
+    Find<QAbstractButton>(form, "Com1")->setChecked(true);
+    Find<QAbstractButton>(form, "v1")->setChecked(true);  // 9600
+    if (!Click(form, "Button2") || dialogs.messages != 0) ++failures;
+    for (const char* page : {"ESC.22", "ESC.28", "ESC.21", "ESC.22", "ESC.28", "ESC.22"}) {
+      if (!Click(form, page) || !Click(form, "BtEnvia")) {
+        ++failures;
+        continue;
+      }
+      QApplication::processEvents();
+      const auto* reply = Find<QPlainTextEdit>(form, "MemoResposta");
+      if (reply == nullptr || !reply->toPlainText().startsWith(QStringLiteral(".+"))) {
+        const auto* sent = Find<QPlainTextEdit>(form, "MemoComando");
+        std::fprintf(stderr, "%s: no reply to \"%s\"\n", page,
+                     sent ? sent->toPlainText().toUtf8().constData() : "");
+        ++failures;
+      }
+    }
+    form.close();  // closes the port
+    QApplication::processEvents();
+  }
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,474 @@
+// talpex-bench: how close the toolkit comes to the serial line's limit, and
+// what it costs the host, against the printer emulator pacing its output at
+// the line's speed. Prints one table.
+//
+//   talpex-bench [--quick] [--coupons N] [--work FOLDER]
+//
+// The emulator runs as a process of its own (velto-emu, beside this
+// program), so that the CPU measured here is the host's alone: this
+// process holds the command link (prnlink), the capture library (drenix)
+// and the serial library (cabrix) below them. The console and the capture
+// test driver are run as processes of their own for their peak memory.
+#include <drenix.h>
+#include <prnlink.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "console_capture.h"
+#include "tape_state.h"
+
+namespace velto::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr char kId[] = "serial";
+
+struct Settings {
+  int coupons = 200;  // some 9,000 blocks of detail tape
+  std::chrono::seconds idle{10};
+  int roundTrips = 200;  // per command at 115200; fewer at lower speeds
+  // Each capture and each batch of round trips is run this many times and
+  // the best run is kept: on a shared machine, other programs can only make
+  // a run slower.
+  int repeats = 3;
+  bool quick = false;
+  fs::path work;
+  fs::path bin;  // where velto-emu, capturetest and the console are
+};
+
+double Seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+rusage SelfUsage() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u;
+}
+
+// Ten bit times a byte: start, eight data bits, stop.
+double WireSeconds(std::uint64_t bytes, int baud) {
+  return static_cast<double>(bytes) * 10.0 / baud;
+}
+
+std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, format, a, b, c);
+  return buf;
+}
+
+// The printer emulator as a process of its own, serving a pseudo-terminal
+// behind a link, its statistics asked for with SIGUSR1.
+class EmulatorProcess {
+ public:
+  EmulatorProcess(const Settings& s, const fs::path& link, int baud, bool pace,
+                  const fs::path& state)
+      : link_(link) {
+    ChildProcess::Options o;
+    o.args = {
+        (s.bin / "velto-emu").string(), "--link", link.string(), "--baud", std::to_string(baud),
+        pace ? "--pace" : "--no-pace",  "--stats"};
+    if (!state.empty()) {
+      o.args.push_back("--state");
+      o.args.push_back(state.string());
+    }
+    o.readOutput = true;
+    child_ = std::make_unique<ChildProcess>(o);
+    const auto path = child_->ReadLine(10s);
+    if (!path || *path != link.string()) throw std::runtime_error("velto-emu did not start");
+  }
+  ~EmulatorProcess() {
+    child_->Signal(SIGTERM);
+    child_->Wait(5s);
+  }
+
+  std::map<std::string, std::uint64_t> Stats() {
+    child_->Signal(SIGUSR1);
+    const auto line = child_->ReadLine(5s);
+    if (!line) throw std::runtime_error("velto-emu gave no statistics");
+    std::map<std::string, std::uint64_t> stats;
+    std::istringstream in(*line);
+    std::string field;
+    in >> field;  // "stats"
+    while (in >> field) {
+      const auto eq = field.find('=');
+      stats[field.substr(0, eq)] = std::stoull(field.substr(eq + 1));
+    }
+    return stats;
+  }
+  // Every byte that crossed the line so far, both ways.
+  std::uint64_t WireBytes() {
+    auto s = Stats();
+    return s["bytes-in"] + s["bytes-out"];
+  }
+  const fs::path& link() const { return link_; }
+
+ private:
+  fs::path link_;
+  std::unique_ptr<ChildProcess> child_;
+};
+
+struct Row {
+  std::string speed;
+  std::string what;
+  std::string value;
+  std::string bound;  // the wire-time bound, where there is one
+  std::string score;  // ratio to the bound, or time above it
+  std::string target;
+  std::string met;  // "yes", "NO" or "-"
+};
+
+std::string Met(bool ok) {
+  return ok ? "yes" : "NO";
+}
+
+// What one timed stretch of work cost.
+struct Span {
+  Clock::time_point t0;
+  rusage u0;
+  std::uint64_t w0;
+  EmulatorProcess& emu;
+
+  explicit Span(EmulatorProcess& e) : t0(Clock::now()), u0(SelfUsage()), w0(e.WireBytes()), emu(e) {
+    t0 = Clock::now();
+    u0 = SelfUsage();
+  }
+  struct Result {
+    double elapsed;
+    double cpu;
+    std::uint64_t wire;
+  };
+  Result End() {
+    const auto t1 = Clock::now();
+    const rusage u1 = SelfUsage();
+    const std::uint64_t w1 = emu.WireBytes();
+    return {Seconds(t1 - t0), CpuSeconds(u1) - CpuSeconds(u0), w1 - w0};
+  }
+};
+
+void OpenPrnlink(int baud) {
+  if (AbrePorta(1, 5, baud) == 0) throw std::runtime_error("AbrePorta failed");
+}
+
+struct CaptureRun {
+  Span::Result cost;
+  std::uintmax_t bytes = 0;  // what the capture file holds
+  std::size_t blocks = 0;
+};
+
+void CaptureRows(const char* path, int baud, const std::vector<CaptureRun>& runs,
+                 std::vector<Row>& rows) {
+  const CaptureRun& best = *std::min_element(
+      runs.begin(), runs.end(),
+      [](const CaptureRun& a, const CaptureRun& b) { return a.cost.elapsed < b.cost.elapsed; });
+  const auto& r = best.cost;
+  const double bound = WireSeconds(r.wire, baud);
+  const double ratio = bound / r.elapsed;
+  const std::string speed = std::to_string(baud);
+  const std::string runsText = runs.size() > 1 ? ", best of " + std::to_string(runs.size()) : "";
+  rows.push_back({speed,
+                  std::string("capture, ") + path + " (" + std::to_string(best.blocks) + " blocks" +
+                      runsText + ")",
+                  Fmt("%.0f B/s (%.2f s)", static_cast<double>(best.bytes) / r.elapsed, r.elapsed),
+                  Fmt("%.2f s", bound), Fmt("%.1f %%", ratio * 100), ">= 85 % at 115200",
+                  baud == 115200 ? Met(ratio >= 0.85) : "-"});
+  rows.push_back({speed, std::string("CPU during the ") + path + " capture",
+                  Fmt("%.1f %% of a core", r.cpu / r.elapsed * 100), "", "", "", "-"});
+}
+
+// The detail tape captured block by block through the console's capture
+// path (CaptureToFile over prnlink's EnviaComando and cabrix).
+void ConsoleCaptureRows(EmulatorProcess& emu, int baud, const std::string& last, int repeats,
+                        const fs::path& folder, std::vector<Row>& rows) {
+  fs::create_directories(folder);
+  std::vector<CaptureRun> runs;
+  for (int i = 0; i < repeats; ++i) {
+    OpenPrnlink(baud);
+    Span span(emu);
+    const ConsoleCapture cap = RunConsoleCapture(4, "1", last, SendThroughPrnlink, folder);
+    const auto r = span.End();
+    FechaPorta(1);
+    if (cap.end != talpex::CaptureEnd::EndOfData) {
+      throw std::runtime_error("the console's capture did not reach the end of data");
+    }
+    runs.push_back({r, fs::file_size(cap.file), cap.view.size()});
+  }
+  CaptureRows("console path", baud, runs, rows);
+}
+
+// The same reading captured by drenix (CaptTxtDllECF, detail tape by COO).
+void DrenixCaptureRows(EmulatorProcess& emu, int baud, const std::string& last, int repeats,
+                       const fs::path& folder, std::vector<Row>& rows) {
+  fs::create_directories(folder);
+  const fs::path out = folder / "FD-COO.TXT";
+  std::vector<CaptureRun> runs;
+  for (int i = 0; i < repeats; ++i) {
+    if (OpenDllPorta(1, baud, kId) != 1) throw std::runtime_error("OpenDllPorta failed");
+    Span span(emu);
+    const int rc = CaptTxtDllECF(5, "1", last.c_str(), out.c_str(), 0, kId);
+    const auto r = span.End();
+    CloseDllECF(0, kId);
+    if (rc != 1) throw std::runtime_error("CaptTxtDllECF gave " + std::to_string(rc));
+    std::ifstream in(out, std::ios::binary);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    runs.push_back({r, fs::file_size(out), lines});
+  }
+  CaptureRows("drenix", baud, runs, rows);
+}
+
+// Single commands, one after the other, through prnlink.
+void RoundTripRows(EmulatorProcess& emu, int baud, int count, int repeats, std::vector<Row>& rows) {
+  OpenPrnlink(baud);
+  const std::pair<const char*, std::string> commands[] = {{"ESC.23", "\x1b.23}"},
+                                                          {"ESC.27", "\x1b.271}"}};
+  for (const auto& [name, command] : commands) {
+    for (int i = 0; i < 3; ++i) SendThroughPrnlink(command);  // settle
+    double bestExcess = 1e9, bestEach = 0, bestWire = 0, bestWorst = 0;
+    for (int batch = 0; batch < repeats; ++batch) {
+      Span span(emu);
+      int good = 0;
+      double worst = 0;
+      auto last = Clock::now();
+      for (int i = 0; i < count; ++i) {
+        if (SendThroughPrnlink(command).starts_with(".+")) ++good;
+        const auto now = Clock::now();
+        worst = std::max(worst, Seconds(now - last));
+        last = now;
+      }
+      const auto r = span.End();
+      if (good != count) throw std::runtime_error(std::string(name) + ": replies missing");
+      const double wire = WireSeconds(r.wire, baud) / count;
+      const double each = r.elapsed / count;
+      if (each - wire < bestExcess) {
+        bestExcess = each - wire;
+        bestEach = each;
+        bestWire = wire;
+        bestWorst = worst;
+      }
+    }
+    const std::string runsText = repeats > 1 ? ", best of " + std::to_string(repeats) : "";
+    rows.push_back(
+        {std::to_string(baud),
+         std::string("round trip ") + name + " (" + std::to_string(count) + "x" + runsText + ")",
+         Fmt("%.2f ms avg, %.2f ms worst", bestEach * 1000, bestWorst * 1000),
+         Fmt("%.2f ms", bestWire * 1000), Fmt("%+.2f ms", bestExcess * 1000), "<= +3 ms avg",
+         Met(bestExcess * 1000 <= 3.0)});
+  }
+  FechaPorta(1);
+}
+
+// An open link that nobody uses.
+void IdleRow(int baud, std::chrono::seconds idle, std::vector<Row>& rows) {
+  OpenPrnlink(baud);
+  std::this_thread::sleep_for(500ms);
+  const auto t0 = Clock::now();
+  const rusage u0 = SelfUsage();
+  std::this_thread::sleep_for(idle);
+  const rusage u1 = SelfUsage();
+  const double elapsed = Seconds(Clock::now() - t0);
+  FechaPorta(1);
+  const double share = (CpuSeconds(u1) - CpuSeconds(u0)) / elapsed * 100;
+  rows.push_back({std::to_string(baud),
+                  "CPU of an open idle link (" + std::to_string(idle.count()) + " s)",
+                  Fmt("%.3f %% of a core", share), "", "", "<= 0.5 %", Met(share <= 0.5)});
+}
+
+std::string Megabytes(long kilobytes) {
+  return Fmt("%.1f MB", static_cast<double>(kilobytes) / 1024.0);
+}
+
+std::map<std::string, std::string> HostEnv(const fs::path& link, const fs::path& tmp) {
+  return {{"CABRIX_COM1", link.string()},
+          {"TMPDIR", tmp.string()},
+          {"QT_QPA_PLATFORM", "offscreen"},
+          {"DISPLAY", ""},
+          {"WAYLAND_DISPLAY", ""}};
+}
+
+// Peak resident memory of the programs, each run as a user runs it.
+void MemoryRows(const Settings& s, const fs::path& state, std::vector<Row>& rows) {
+  const fs::path tmp = s.work / "memory";
+  fs::remove_all(tmp);
+  fs::create_directories(tmp);
+  const fs::path link = tmp / "COM1";
+
+  {
+    // The whole capture sequence; the printer answers at once, since only
+    // memory is measured here.
+    EmulatorProcess emu(s, link, 115200, false, state);
+    ChildProcess::Options o;
+    o.args = {(s.bin / "capturetest").string()};
+    o.env = HostEnv(link, tmp);
+    o.folder = tmp.string();
+    o.errorFile = (tmp / "capturetest.err").string();
+    ChildProcess child(o);
+    const auto end = child.Wait(600s);
+    std::ifstream err(o.errorFile);
+    std::string first;
+    std::getline(err, first);
+    const bool clean = end.status == 0 && first.empty();
+    rows.push_back(
+        {"-", "peak memory, capturetest (whole sequence)", Megabytes(end.usage.ru_maxrss), "", "",
+         "",
+         clean ? "-"
+               : "NO (" + (first.empty() ? "status " + std::to_string(end.status) : first) + ")"});
+  }
+  if (fs::exists(s.bin / "talpex-console-probe")) {
+    EmulatorProcess emu(s, link, 9600, false, state);
+    ChildProcess::Options o;
+    o.args = {(s.bin / "talpex-console-probe").string()};
+    o.env = HostEnv(link, tmp);
+    o.folder = tmp.string();
+    o.errorFile = (tmp / "console.err").string();
+    ChildProcess child(o);
+    const auto end = child.Wait(600s);
+    rows.push_back({"-", "peak memory, console (scripted: open, 6 commands, close)",
+                    Megabytes(end.usage.ru_maxrss), "", "", "",
+                    end.status == 0 ? "-" : "NO (status " + std::to_string(end.status) + ")"});
+  }
+  if (fs::exists(s.bin / "talpexMFD")) {
+    // The program itself, started and left idle for a few seconds.
+    ChildProcess::Options o;
+    o.args = {(s.bin / "talpexMFD").string()};
+    o.env = HostEnv(link, tmp);
+    o.folder = tmp.string();
+    o.errorFile = (tmp / "talpexMFD.err").string();
+    ChildProcess child(o);
+    std::this_thread::sleep_for(3s);
+    child.Signal(SIGTERM);
+    const auto end = child.Wait(10s);
+    rows.push_back({"-", "peak memory, talpexMFD (started, idle 3 s)",
+                    Megabytes(end.usage.ru_maxrss), "", "", "", "-"});
+  }
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+  const std::vector<std::string> head = {"Speed",          "Measurement", "Result", "Wire bound",
+                                         "Ratio / excess", "Target",      "Met"};
+  std::vector<std::size_t> width(head.size());
+  auto cells = [](const Row& r) {
+    return std::vector<std::string>{r.speed, r.what, r.value, r.bound, r.score, r.target, r.met};
+  };
+  for (std::size_t i = 0; i < head.size(); ++i) width[i] = head[i].size();
+  for (const Row& r : rows) {
+    const auto c = cells(r);
+    for (std::size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i].size());
+  }
+  auto line = [&](const std::vector<std::string>& c) {
+    std::string out = "|";
+    for (std::size_t i = 0; i < c.size(); ++i) {
+      out += " " + c[i] + std::string(width[i] - c[i].size(), ' ') + " |";
+    }
+    std::puts(out.c_str());
+  };
+  line(head);
+  std::vector<std::string> rule;
+  for (std::size_t w : width) rule.push_back(std::string(w, '-'));
+  line(rule);
+  for (const Row& r : rows) line(cells(r));
+}
+
+fs::path OwnFolder() {
+  return fs::read_symlink("/proc/self/exe").parent_path();
+}
+
+int Main(int argc, char** argv) {
+  Settings s;
+  s.bin = OwnFolder();
+  s.work = s.bin.parent_path() / "bench-work";
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quick") {
+      s.quick = true;
+      s.coupons = 20;
+      s.idle = 2s;
+      s.roundTrips = 40;
+      s.repeats = 1;
+    } else if (arg == "--coupons" && i + 1 < argc) {
+      s.coupons = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--work" && i + 1 < argc) {
+      s.work = argv[++i];
+    } else {
+      std::fprintf(stderr, "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER]\n");
+      return 2;
+    }
+  }
+  fs::create_directories(s.work);
+  // The serial library's log and the captures' files stay in the work folder.
+  setenv("TMPDIR", s.work.c_str(), 1);
+  signal(SIGPIPE, SIG_IGN);
+
+  const fs::path state = s.work / ("tape-" + std::to_string(s.coupons) + ".db");
+  if (!fs::exists(state)) {
+    std::fprintf(stderr, "Preparing a printer with %d coupons on its detail tape...\n", s.coupons);
+    const fs::path partial = state.string() + ".new";
+    fs::remove(partial);
+    PrepareStateFile(partial.string(), s.coupons);
+    fs::rename(partial, state);
+  }
+
+  std::vector<Row> rows;
+  for (const int baud : {115200, 9600}) {
+    std::fprintf(stderr, "Measuring at %d baud...\n", baud);
+    const fs::path link = s.work / ("COM1-" + std::to_string(baud));
+    setenv("CABRIX_COM1", link.c_str(), 1);
+    // At 9600 a capture of the first documents (nine Z reductions and three
+    // coupons) says as much as the whole tape would, in far less time.
+    const std::string last = baud == 115200 ? "999999" : (s.quick ? "000010" : "000012");
+    {
+      EmulatorProcess emu(s, link, baud, true, state);
+      ConsoleCaptureRows(emu, baud, last, s.repeats, s.work / "console", rows);
+      DrenixCaptureRows(emu, baud, last, s.repeats, s.work / "drenix", rows);
+    }
+    {
+      // Single commands against a printer whose state lives in memory: a
+      // state file would add the emulator's disk writes to every command.
+      EmulatorProcess emu(s, link, baud, true, {});
+      RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, s.repeats, rows);
+      IdleRow(baud, s.idle, rows);
+    }
+  }
+  std::fprintf(stderr, "Measuring peak memory...\n");
+  MemoryRows(s, state, rows);
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("talpex-bench: %d coupons on the detail tape, %u cores, load average %.2f\n\n",
+              s.coupons, std::thread::hardware_concurrency(), load[0]);
+  PrintTable(rows);
+  return 0;
+}
+
+}  // namespace
+}  // namespace velto::bench
+
+int main(int argc, char** argv) {
+  try {
+    return velto::bench::Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "talpex-bench: %s\n", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,124 @@
+// The worker's cycle on a real pseudo-terminal: how often it waits on the
+// line while nothing happens, and what a line that hangs up does to it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "core_fixture.h"
+#include "pty_peer.h"
+#include "worker.h"
+
+namespace cabrix::testing {
+namespace {
+
+// The system's device, with every wait on its input counted.
+struct WaitCounts {
+  std::atomic<int> waits{0};
+  std::atomic<int> longest{0};  // the longest wait asked for, in ms
+};
+
+class CountingDevice final : public SerialDevice {
+ public:
+  CountingDevice(std::unique_ptr<SerialDevice> real, std::shared_ptr<WaitCounts> counts)
+      : real_(std::move(real)), counts_(std::move(counts)) {}
+  bool Apply(const LineSettings& line) override { return real_->Apply(line); }
+  bool SetDtr(bool on) override { return real_->SetDtr(on); }
+  bool SetRts(bool on) override { return real_->SetRts(on); }
+  int ModemStatus() override { return real_->ModemStatus(); }
+  int InputQueue() override { return real_->InputQueue(); }
+  int OutputQueue() override { return real_->OutputQueue(); }
+  int Read(std::uint8_t* buffer, int max) override { return real_->Read(buffer, max); }
+  int Write(const std::uint8_t* bytes, int count) override { return real_->Write(bytes, count); }
+  unsigned TakeLineErrors() override { return real_->TakeLineErrors(); }
+  bool WaitInput(int timeoutMs) override {
+    ++counts_->waits;
+    int longest = counts_->longest.load();
+    while (timeoutMs > longest && !counts_->longest.compare_exchange_weak(longest, timeoutMs)) {
+    }
+    return real_->WaitInput(timeoutMs);
+  }
+  void Wake() override { real_->Wake(); }
+  bool Close() override { return real_->Close(); }
+
+ private:
+  std::unique_ptr<SerialDevice> real_;
+  std::shared_ptr<WaitCounts> counts_;
+};
+
+class WorkerTest : public CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    SetDeviceOpener([c = counts_](int index) -> std::unique_ptr<SerialDevice> {
+      auto real = OpenSystemDevice(index);
+      if (!real) return nullptr;
+      return std::make_unique<CountingDevice>(std::move(real), c);
+    });
+  }
+  void TearDown() override {
+    CloseLink(1);
+    CoreTest::TearDown();
+  }
+  // The waits of the worker while the test sleeps for `ms`.
+  int WaitsDuring(unsigned ms) {
+    const int before = counts_->waits.load();
+    SleepMs(ms);
+    return counts_->waits.load() - before;
+  }
+
+  std::shared_ptr<WaitCounts> counts_ = std::make_shared<WaitCounts>();
+};
+
+TEST_F(WorkerTest, AnIdleLinkLooksAtTheLineEveryTwentyMilliseconds) {
+  PtyPeer peer;
+  ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+  ASSERT_TRUE(WorkerRunning());
+  SleepMs(100);
+  // One wait of at most 20 ms a cycle: about 50 a second, never more (a
+  // loaded machine may make them fewer).
+  const int waits = WaitsDuring(1000);
+  EXPECT_LE(waits, 60);
+  EXPECT_LE(counts_->longest.load(), 20);
+
+  // Input still wakes the worker at once: a frame is acknowledged well
+  // within one cycle.
+  peer.WriteFrame(".+0000}");
+  EXPECT_EQ(peer.Read(1000, 1), Bytes{velto::kACK});
+}
+
+TEST_F(WorkerTest, OpeningTheLinkWaitsOnlyUntilTheWorkerRuns) {
+  // The worker says when it runs: the opening does not sleep through the
+  // 60 ms between its looks (the best of three, on a loaded machine).
+  PtyPeer peer;
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+    best = std::min(
+        best,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    EXPECT_TRUE(WorkerRunning());
+    CloseLink(1);
+  }
+  EXPECT_LT(best, 40.0);
+}
+
+TEST_F(WorkerTest, ALineThatHangsUpDoesNotSpinTheWorker) {
+  auto peer = std::make_unique<PtyPeer>();
+  ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+  SleepMs(100);
+  peer->HangUp();
+  SleepMs(50);
+  // A hung-up line stays hung up: the worker keeps its cycle instead of
+  // finding "input" there again and again.
+  EXPECT_LE(WaitsDuring(1000), 60);
+  // And a frame queued meanwhile fails as a failed transmission, promptly.
+  const std::uint8_t text[] = {'*', '3', '4'};
+  EXPECT_EQ(QueueFrame(text, 3), -1);
+}
+
+}  // namespace
+}  // namespace cabrix::testing

@@ -1,0 +1,155 @@
+// A printer with a detail tape, served by the emulator on a real
+// pseudo-terminal with the faults a test chooses; the toolkit's own shared
+// libraries talk to it as the console and the capture test driver do.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drenix.h"
+#include "link/emulator.h"
+#include "printer/printer.h"
+#include "prnlink.h"
+#include "tape_state.h"
+
+namespace velto::faults {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// The detail tape of every coupon, the reading the captures ask for.
+inline const std::string kWholeTape = "\x1b.55000001999999#}";
+
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// What the code run wrote to standard error (the libraries tell the
+// operator there).
+inline std::string StderrOf(const std::function<void()>& run) {
+  std::fflush(stderr);
+  char name[] = "/tmp/talpex-faults-err-XXXXXX";
+  const int file = mkstemp(name);
+  const int saved = dup(2);
+  dup2(file, 2);
+  run();
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(file);
+  const std::string text = ReadFile(name);
+  unlink(name);
+  return text;
+}
+
+// A printer whose clock stands still at 10:00 of 14 September 2005, with
+// `coupons` coupons sold: two printers made so are alike in every byte.
+inline std::unique_ptr<emu::Printer> PrinterWithCoupons(int coupons) {
+  emu::PrinterOptions o;
+  o.localClock = [] { return bench::September2005(14); };
+  auto printer = emu::MakePrinter(o);
+  bench::SellCoupons(*printer, coupons);
+  return printer;
+}
+
+// The data of every block of a reading, asked of the printer directly.
+inline std::vector<std::string> Blocks(emu::Printer& printer, const std::string& first) {
+  std::vector<std::string> data;
+  std::string reply = printer.Execute(first);
+  while (reply.rfind(".+", 0) == 0) {
+    data.push_back(reply.substr(6, reply.size() - 7));
+    reply = printer.Execute("\x1b.++}");
+  }
+  return data;
+}
+
+// Hands a printer's replies on, and after `commands` of them calls
+// `afterwards` (on the emulator's thread): a printer that goes silent or a
+// line that breaks at a chosen point of a capture.
+class TurnsAfter : public emu::Printer {
+ public:
+  TurnsAfter(std::unique_ptr<emu::Printer> inner, int commands, std::function<void()> afterwards)
+      : inner_(std::move(inner)), left_(commands), afterwards_(std::move(afterwards)) {}
+  std::string Execute(std::string_view command) override {
+    std::string reply = inner_->Execute(command);
+    if (--left_ == 0) afterwards_();
+    return reply;
+  }
+
+ private:
+  std::unique_ptr<emu::Printer> inner_;
+  int left_;
+  std::function<void()> afterwards_;
+};
+
+class FaultTest : public ::testing::Test {
+ protected:
+  static constexpr int kCoupons = 6;  // some 300 blocks of detail tape
+
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "talpex-faults-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    // The serial library's log and the captures' "c:\" go under it.
+    setenv("TMPDIR", root_.c_str(), 1);
+    link_ = root_ / "COM1";
+    setenv("CABRIX_COM1", link_.c_str(), 1);
+    auto twin = PrinterWithCoupons(kCoupons);
+    tape_ = Blocks(*twin, kWholeTape);
+    ASSERT_GT(tape_.size(), 100u);
+  }
+  void TearDown() override {
+    FechaPorta(1);
+    CloseDllECF(0, "serial");
+    if (emulator_) emulator_->Stop();
+    unsetenv("CABRIX_COM1");
+    unsetenv("TMPDIR");
+    fs::remove_all(root_);
+  }
+
+  // Serves a printer with the coupons (or `printer`), unpaced unless asked.
+  void StartEmulator(emu::Faults faults, std::unique_ptr<emu::Printer> printer = nullptr,
+                     int baud = 9600, bool pace = false) {
+    emu::EmulatorOptions o;
+    o.linkPath = link_.string();
+    o.baud = baud;
+    o.pace = pace;
+    o.faults = faults;
+    emulator_ = std::make_unique<emu::Emulator>(
+        printer ? std::move(printer) : PrinterWithCoupons(kCoupons), o);
+    emulator_->Start();
+  }
+
+  // The first `n` blocks of the tape as a capture's text file holds them.
+  std::string TapeLines(std::size_t n, const char* indent = "") const {
+    std::string out;
+    for (std::size_t i = 0; i < n && i < tape_.size(); ++i) out += indent + tape_[i] + "\r\n";
+    return out;
+  }
+
+  static double SecondsSince(Clock::time_point t0) {
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
+  fs::path root_;
+  fs::path link_;
+  std::vector<std::string> tape_;  // the data of every block of kWholeTape
+  std::unique_ptr<emu::Emulator> emulator_;
+};
+
+}  // namespace velto::faults
