@@ -35,7 +35,16 @@ std::string SharedLibraryFileName(std::string_view moduleName) {
 }
 
 void* LoadFromOwnFolder(std::string_view moduleName) {
-  const std::string path = OwnFolder() + "/" + SharedLibraryFileName(moduleName);
+  const std::string folder = OwnFolder();
+  const std::string file = SharedLibraryFileName(moduleName);
+  std::string path = folder + "/" + file;
+#ifdef CAPTURETEST_INSTALLED_LIBRARY_DIR
+  // Installed, the program is in bin/ and its libraries in the library
+  // folder beside it; a library in the program's own folder comes first.
+  if (access(path.c_str(), F_OK) != 0) {
+    path = folder + "/" CAPTURETEST_INSTALLED_LIBRARY_DIR "/" + file;
+  }
+#endif
   return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
