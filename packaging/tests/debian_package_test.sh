@@ -3,7 +3,8 @@
 # fields, its dependencies as dpkg-shlibdeps computed them, its file list, and
 # its contents unpacked into a throw-away root.
 # Environment (set by the test's definition): TALPEX_BUILD_DIR, TALPEX_LIBDIR,
-# TALPEX_VERSION.
+# TALPEX_VERSION, TALPEX_PROGRAMS and TALPEX_MANUAL_PAGES (what this build
+# installs).
 set -euo pipefail
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talpex-deb-XXXXXX")
@@ -35,20 +36,24 @@ done
 depends=$(field Depends)
 echo "Depends: $depends"
 depends_names=$(sed 's/, /\n/g' <<<"$depends" | sed 's/ .*//')
-for package in libc6 libstdc++6 libqt6widgets6 libsqlite3-0 libsdl2-2.0-0; do
+read -r -a programs <<<"$TALPEX_PROGRAMS"
+read -r -a pages <<<"$TALPEX_MANUAL_PAGES"
+needed=(libc6 libstdc++6 libsqlite3-0 libsdl2-2.0-0)
+case " $TALPEX_PROGRAMS " in *" talpexMFD "*) needed+=(libqt6widgets6) ;; esac
+for package in "${needed[@]}"; do
   grep -qxF "$package" <<<"$depends_names" || fail "Depends lacks $package"
 done
 grep -q talpex <<<"$depends" && fail "the package depends on itself"
 
 # The file list: the installed tree under /usr, nothing of the tests.
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for f in /usr/bin/talpexMFD /usr/bin/velto-emu /usr/bin/capturetest \
+for f in "${programs[@]/#//usr/bin/}" "${pages[@]/#//usr/share/man/man1/}" \
   "/usr/$TALPEX_LIBDIR/libcabrix.so.$TALPEX_VERSION" "/usr/$TALPEX_LIBDIR/libprnlink.so.$TALPEX_VERSION" \
   "/usr/$TALPEX_LIBDIR/libdrenix.so.$TALPEX_VERSION" "/usr/$TALPEX_LIBDIR/pkgconfig/prnlink.pc" \
   "/usr/$TALPEX_LIBDIR/cmake/talpex/talpexConfig.cmake" /usr/include/talpex/cabrix.h \
   /usr/include/talpex/prnlink.h /usr/include/talpex/drenix.h /usr/include/talpex/cabrix_dialog.h \
-  /usr/share/man/man1/velto-emu.1.gz /usr/share/man/man1/talpexMFD.1.gz \
-  /usr/share/man/man1/capturetest.1.gz /usr/share/doc/talpex/README.md; do
+  /usr/share/doc/talpex/README.md; do
+  case "$f" in /usr/share/man/*) f="$f.1.gz" ;; esac
   grep -qxF "$f" "$work/files" || fail "the package lacks $f"
 done
 if grep -v '^/usr/' "$work/files" | grep -v '^/$'; then fail "files outside /usr"; fi
@@ -70,6 +75,6 @@ for name in cabrix prnlink drenix; do
   [ -f "$(readlink -f "$root/usr/$TALPEX_LIBDIR/lib$name.so")" ] || fail "lib$name.so does not resolve"
 done
 grep -qx "prefix=/usr" "$root/usr/$TALPEX_LIBDIR/pkgconfig/cabrix.pc" || fail "cabrix.pc's prefix"
-if readelf -S "$root/usr/bin/talpexMFD" | grep -q debug_info; then fail "talpexMFD is not stripped"; fi
+if readelf -S "$root/usr/bin/velto-emu" | grep -q debug_info; then fail "velto-emu is not stripped"; fi
 "$root/usr/bin/velto-emu" --help | grep -q -- "--link" || fail "velto-emu --help"
 echo "Debian package: $(basename "$deb"), $(wc -l <"$work/files") entries, $(du -k "$deb" | cut -f1) KB"

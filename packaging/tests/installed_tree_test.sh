@@ -5,7 +5,9 @@
 # run against the installed printer emulator, the installed capturetest
 # against it too, and the manual pages read with man.
 # Environment (set by the test's definition): TALPEX_BUILD_DIR, TALPEX_LIBDIR,
-# TALPEX_VERSION, TALPEX_CONSUMER (the sources of the consumer program).
+# TALPEX_VERSION, TALPEX_PROGRAMS and TALPEX_MANUAL_PAGES (what this build
+# installs), TALPEX_C_FLAGS (how it compiles), TALPEX_CONSUMER (the sources of
+# the consumer program).
 set -euo pipefail
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talpex-install-XXXXXX")
@@ -33,11 +35,13 @@ cmake --install "$TALPEX_BUILD_DIR" --prefix "$prefix" >"$work/install.log" ||
   fail "cmake --install: $(cat "$work/install.log")"
 
 # The layout.
-for f in bin/talpexMFD bin/velto-emu bin/capturetest \
+read -r -a programs <<<"$TALPEX_PROGRAMS"
+read -r -a pages <<<"$TALPEX_MANUAL_PAGES"
+[ ${#pages[@]} -gt 0 ] || echo "note: this build makes no manual pages (TALPEX_MANUAL_PAGES=OFF)"
+for f in "${programs[@]/#/bin/}" "${pages[@]/%/.1.gz}" \
   include/talpex/cabrix.h include/talpex/cabrix_dialog.h include/talpex/prnlink.h \
-  include/talpex/drenix.h \
-  share/man/man1/velto-emu.1.gz share/man/man1/talpexMFD.1.gz share/man/man1/capturetest.1.gz \
-  share/doc/talpex/README.md; do
+  include/talpex/drenix.h share/doc/talpex/README.md; do
+  case "$f" in *.1.gz) f="share/man/man1/$f" ;; esac
   [ -e "$prefix/$f" ] || fail "$f was not installed"
 done
 for name in cabrix prnlink drenix; do
@@ -55,7 +59,7 @@ done
 # Run paths: a program looks in the library folder beside its own, the
 # command link beside itself, the other libraries nowhere of their own.
 runpath() { readelf -d "$1" | sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]/\2/p'; }
-for p in talpexMFD velto-emu capturetest; do
+for p in "${programs[@]}"; do
   [ "$(runpath "$prefix/bin/$p")" = "\$ORIGIN/../$TALPEX_LIBDIR" ] ||
     fail "bin/$p has the run path '$(runpath "$prefix/bin/$p")'"
 done
@@ -76,12 +80,14 @@ done
 flags=$(pkg-config --cflags --libs cabrix prnlink drenix)
 echo "pkg-config --cflags --libs cabrix prnlink drenix: $flags"
 # shellcheck disable=SC2086 # the flags are words
-"${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$work/consumer-pkg-config" \
-  "$TALPEX_CONSUMER/consumer.c" $flags || fail "the C program did not build with pkg-config"
+"${CC:-cc}" -std=c11 -Wall -Wextra -Wpedantic -Werror ${TALPEX_C_FLAGS:-} \
+  -o "$work/consumer-pkg-config" "$TALPEX_CONSUMER/consumer.c" $flags ||
+  fail "the C program did not build with pkg-config"
 
 # find_package(talpex), from the installed tree.
 cmake -S "$TALPEX_CONSUMER" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
-  >"$work/cmake.log" 2>&1 || fail "the CMake project did not configure: $(cat "$work/cmake.log")"
+  -DCMAKE_C_FLAGS="${TALPEX_C_FLAGS:-}" >"$work/cmake.log" 2>&1 ||
+  fail "the CMake project did not configure: $(cat "$work/cmake.log")"
 cmake --build "$work/consumer-cmake" >>"$work/cmake.log" 2>&1 ||
   fail "the CMake project did not build: $(cat "$work/cmake.log")"
 
@@ -109,13 +115,14 @@ grep -qF "erro no retorno de CaptBinDllECF()" "$work/capturetest.log" ||
 
 # The manual pages, as man shows them from the installed tree, without a
 # warning of the formatter.
-for page in velto-emu talpexMFD capturetest; do
+for page in "${pages[@]}"; do
   text=$(LC_ALL=C.UTF-8 MANPATH="$prefix/share/man" MANWIDTH=80 man -P cat "$page" 2>"$work/man.log") ||
     fail "man $page: $(cat "$work/man.log")"
   case "$page" in
     velto-emu) expect="--link PATH" ;;
     talpexMFD) expect="dialout" ;;
     capturetest) expect="CABRIX_COM1" ;;
+    *) expect="$page" ;;
   esac
   grep -qF -- "$expect" <<<"$text" || fail "man $page does not show '$expect': $text"
   warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z \
