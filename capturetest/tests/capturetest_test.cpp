@@ -108,6 +108,29 @@ TEST_F(CaptureTestRun, WithoutTheLibraryTheOnlyEffectIsTheNotFoundMessage) {
   EXPECT_EQ(left, std::vector<std::string>{"capturetest"});
 }
 
+// Installed, the program is in bin/ and the library in the library folder:
+// with none beside the program, the library folder's is loaded; a library
+// beside the program comes first.
+TEST_F(CaptureTestRun, InstalledTheLibraryFolderIsLookedInWhenNoneIsBesideTheProgram) {
+  const fs::path bin = dir / "bin";
+  const fs::path lib = (bin / CAPTURETEST_INSTALLED_LIBRARY_DIR).lexically_normal();
+  fs::create_directories(bin);
+  fs::create_directories(lib);
+  fs::copy_file(CAPTURETEST_PROGRAM, bin / "capturetest");
+  fs::copy_file(STUB_LIBRARY, lib / "libdrenix.so");
+  Outcome out = RunProgram(bin / "capturetest", bin, {});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.errors, "");
+  EXPECT_EQ(Lines(ReadFile(lib / "calls.log")), WholeRun(1));
+
+  fs::remove(lib / "calls.log");
+  fs::copy_file(STUB_LIBRARY, bin / "libdrenix.so");
+  out = RunProgram(bin / "capturetest", bin, {});
+  EXPECT_EQ(out.errors, "");
+  EXPECT_EQ(Lines(ReadFile(bin / "calls.log")), WholeRun(1));
+  EXPECT_FALSE(fs::exists(lib / "calls.log"));
+}
+
 TEST_F(CaptureTestRun, ALibraryThatLacksAFunctionIsNamedAndNothingIsCalled) {
   struct Case {
     const char* library;
