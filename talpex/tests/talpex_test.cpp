@@ -401,7 +401,7 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
   setenv("CABRIX_COM2", (root_ / "nothing-here").c_str(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
-    const Outcome r = Run(c.args);
+    const Outcome r = Run(c.args, root_);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("talpex: "), std::string::npos) << r.err;
