@@ -145,13 +145,15 @@ class Talpex : public ::testing::Test {
   }
 
   // Serves the printer of ten closed days and kCoupons coupons (or another).
-  void Serve(std::unique_ptr<velto::emu::Printer> printer = nullptr, bool pace = false) {
+  void Serve(std::unique_ptr<velto::emu::Printer> printer = nullptr, bool pace = false,
+             int baud = 9600) {
     if (emulator_) emulator_->Stop();
     auto watched = std::make_unique<WatchedPrinter>(printer ? std::move(printer) : Twin());
     printer_ = watched.get();
     velto::emu::EmulatorOptions o;
     o.linkPath = link_.string();
     o.pace = pace;
+    o.baud = baud;
     emulator_ = std::make_unique<velto::emu::Emulator>(std::move(watched), o);
     emulator_->Start();
   }
@@ -429,6 +431,22 @@ TEST_F(Talpex, EverySubcommandHasItsHelp) {
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("talpex ", 0), 0u);
+}
+
+// Replies in UTF-8, or as the printer's bytes with --raw.
+TEST_F(Talpex, RepliesAreUtf8UnlessRaw) {
+  Serve();
+  const std::string bad = ".01" + std::string(10, 'x') + "}";
+  EXPECT_NE(Run({"send", bad}).out.find("inv\xC3\xA1lido}"), std::string::npos);
+  EXPECT_NE(Run({"--raw", "send", bad}).out.find("inv\xE1lido}"), std::string::npos);
+}
+
+// The serial library's speed discovery finds a printer at another speed.
+TEST_F(Talpex, DiscoverPrintsTheSpeedFound) {
+  Serve(nullptr, false, 38400);
+  const Outcome r = Run({"discover"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "38400\n");
 }
 
 // The technician password of command 34 never shows in the exchanges.
