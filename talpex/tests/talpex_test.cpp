@@ -293,6 +293,10 @@ TEST_F(Talpex, EachReadingsJsonMatchesThePrinter) {
   EXPECT_EQ(z["fields"]["Movimento do dia"].get<std::string>().substr(0, 10), "14/09/2005")
       << z.dump(2);
   EXPECT_TRUE(z["fields"]["Totalizadores"].is_object()) << z.dump(2);
+  // By date, as typed in the console's dd/mm/yy.
+  const Json byDate = RunJson({"reduction", "--from", "14/09/05", "--to", "14/09/05"});
+  EXPECT_EQ(byDate["command"], ".59140905    140905    }");
+  EXPECT_EQ(byDate["fields"], z["fields"]);
 
   // Shown as the console shows them.
   const Outcome text = Run({"totals", "1"});
