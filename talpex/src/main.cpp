@@ -6,7 +6,6 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,7 +123,6 @@ int Run(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--line", common.line,
                  "printer line: kova or pirel (which types a reading offers)")
-      ->check(CLI::IsMember({"kova", "pirel"}, CLI::ignore_case))
       ->transform(CLI::IsMember({"kova", "pirel"}, CLI::ignore_case))
       ->capture_default_str();
   app.add_flag("--qx,!--no-qx", common.qx, "a printer of the QX line (the default) or not");

@@ -437,6 +437,26 @@ TEST_F(Talpex, EverySubcommandHasItsHelp) {
   EXPECT_EQ(version.out.rfind("talpex ", 0), 0u);
 }
 
+// The progress of a capture shows on a terminal only.
+TEST_F(Talpex, CaptureProgressShowsOnATerminalOnly) {
+  Serve();
+  const Outcome quiet = Run({"capture", "4", "-o", (root_ / "quiet.txt").string()});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  // script(1) runs it on a pseudo-terminal and copies the terminal to its output.
+  ChildProcess::Options o = Program({});
+  o.args = {"/usr/bin/script", "-qec",
+            std::string(TALPEX_PROGRAM) + " capture 4 -o " + (root_ / "shown.txt").string(),
+            "/dev/null"};
+  ChildProcess child(o);
+  const Outcome shown = Finish(child);
+  EXPECT_EQ(shown.status, 0) << shown.out;
+  const std::size_t blocks = Lines(ReadFile(root_ / "shown.txt")).size();
+  EXPECT_NE(shown.out.find("\r" + std::to_string(blocks) + " blocks  "), std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("B/s  0:0"), std::string::npos) << shown.out;
+}
+
 // Replies in UTF-8, or as the printer's bytes with --raw.
 TEST_F(Talpex, RepliesAreUtf8UnlessRaw) {
   Serve();
