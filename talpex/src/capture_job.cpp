@@ -152,7 +152,11 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
     std::printf("%s\n", file.created().c_str());
   std::string said;
   for (const std::string& m : view.messages) said += (said.empty() ? "" : "; ") + m;
-  for (const std::string& e : view.errors) said += ":" + e;
+  // The printer's error text, as the reply area shows it after three spaces.
+  for (const std::string& e : view.errors)
+    said +=
+        ": " + e.substr(e.find_first_not_of(' ') == std::string::npos ? e.size()
+                                                                      : e.find_first_not_of(' '));
   switch (end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:

@@ -245,7 +245,7 @@ TEST(ReductionDecoder, FieldsFollowTheLinesShown) {
   const DecodedField* crz = find("", "CRZ:              ");
   ASSERT_NE(crz, nullptr);
   EXPECT_EQ(crz->value, "0041");
-  // The two parts of the issue date make one value, as on its line.
+  // The two parts of the Emissão line make one value, as shown.
   const DecodedField* issued = find("", "Emissão:          ");
   ASSERT_NE(issued, nullptr);
   EXPECT_EQ(issued->value, "13/03/2006 23:58:00");
