@@ -4,10 +4,10 @@
 
 namespace talpex::cli {
 
-std::optional<std::string> CommandOfTyped(std::string_view utf8, std::string& error) {
-  if (!utf8.empty() && utf8.front() == '\x1b') utf8.remove_prefix(1);
+std::optional<std::string> CommandOfTyped(std::string_view typed, bool raw, std::string& error) {
+  if (!typed.empty() && typed.front() == '\x1b') typed.remove_prefix(1);
   std::string bad;
-  std::optional<std::string> text = velto::Utf8ToCp1252(utf8, &bad);
+  std::optional<std::string> text = raw ? std::string(typed) : velto::Utf8ToCp1252(typed, &bad);
   if (!text) {
     error = bad.empty() ? "the text is not valid UTF-8"
                         : "\"" + bad + "\" has no place in the printer's character set";

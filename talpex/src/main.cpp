@@ -72,7 +72,7 @@ ExitCode RunSend(const std::vector<std::string>& texts, const Common& common) {
   if (!fromInput) {
     for (const std::string& t : texts) {
       std::string error;
-      const auto command = CommandOfTyped(t, error);
+      const auto command = CommandOfTyped(t, common.raw, error);
       if (!command) return Fail(kBadArguments, "\"" + t + "\": " + error);
       commands.push_back(*command);
     }
@@ -90,7 +90,7 @@ ExitCode RunSend(const std::vector<std::string>& texts, const Common& common) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
     std::string error;
-    const auto command = CommandOfTyped(line, error);
+    const auto command = CommandOfTyped(line, common.raw, error);
     if (!command) return Fail(kBadArguments, "\"" + line + "\": " + error);
     if (const ExitCode code = SendOne(link, *command, common); code != kDone) return code;
   }
@@ -129,7 +129,7 @@ int Run(int argc, char** argv) {
   app.add_flag("-v,--verbose", common.link.verbose,
                "each command and reply on standard error (the technician password masked)");
   app.add_flag("--raw", common.raw,
-               "the printer's characters as they came (Windows-1252) instead of UTF-8");
+               "Windows-1252 bytes in and out as the printer has them, instead of UTF-8");
 
   // send
   std::vector<std::string> texts;

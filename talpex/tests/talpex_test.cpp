@@ -463,6 +463,9 @@ TEST_F(Talpex, RepliesAreUtf8UnlessRaw) {
   const std::string bad = ".01" + std::string(10, 'x') + "}";
   EXPECT_NE(Run({"send", bad}).out.find("inv\xC3\xA1lido}"), std::string::npos);
   EXPECT_NE(Run({"--raw", "send", bad}).out.find("inv\xE1lido}"), std::string::npos);
+  // Raw texts go out as they are: "\xC9" is "É" in Windows-1252, not UTF-8.
+  EXPECT_EQ(Run({"send", "\xC9"}).status, 2);
+  EXPECT_NE(Run({"--raw", "send", ".29\xC9}"}).out.find(".-"), std::string::npos);
 }
 
 // The serial library's speed discovery finds a printer at another speed.
