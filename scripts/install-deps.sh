@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev libsdl2-dev
+  libcli11-dev nlohmann-json3-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth
   help2man go-md2man man-db dpkg-dev

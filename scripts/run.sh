@@ -2,17 +2,26 @@
 # Builds what is missing and starts the test console.
 #   scripts/run.sh                 the console against the printer emulator (COM1)
 #   scripts/run.sh /dev/ttyUSB0    the console against a printer on that device (COM1)
-# Everything this script starts ends when the console closes.
+#   scripts/run.sh --cli ARGS...   talpex ARGS... against the printer emulator (COM1)
+#   scripts/run.sh --cli           a shell with talpex on its PATH and the emulator on COM1
+# Everything this script starts ends when the console (or talpex, or the shell) ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-device="${1:-}"
+cli=""
+if [ "${1:-}" = "--cli" ]; then
+  cli=1
+  shift
+  device=""
+else
+  device="${1:-}"
+fi
 if [ -n "$device" ] && [ ! -e "$device" ]; then
   echo "No such device: $device" >&2
   exit 1
 fi
 
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "$cli" ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   cat >&2 <<EOF
 There is no display for the console's window (neither DISPLAY nor WAYLAND_DISPLAY is set).
 Run it under a virtual display:
@@ -22,13 +31,15 @@ EOF
   exit 1
 fi
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh >&2
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+cmake --build --preset default -j "$(nproc)" >&2
 bin=build/bin
 
-if [ ! -x "$bin/talpexMFD" ]; then
-  echo "The console could not be built. Built so far:" >&2
+program="$bin/talpexMFD"
+[ -n "$cli" ] && program="$bin/talpex"
+if [ ! -x "$program" ]; then
+  echo "$(basename "$program") could not be built. Built so far:" >&2
   ls "$bin" >&2
   exit 1
 fi
@@ -72,7 +83,18 @@ else
     exit 1
   fi
   export CABRIX_COM1="$link"
-  echo "Printer emulator on COM1 ($link); printed tape in $state/paper.txt"
+  echo "Printer emulator on COM1 ($link); printed tape in $state/paper.txt" >&2
 fi
 
-"$bin/talpexMFD"
+if [ -z "$cli" ]; then
+  "$bin/talpexMFD"
+elif [ $# -gt 0 ]; then
+  # talpex's own exit code is the script's.
+  status=0
+  "$bin/talpex" "$@" || status=$?
+  stop_emulator
+  exit "$status"
+else
+  echo "talpex is on the PATH of this shell; 'exit' ends it and the emulator." >&2
+  PATH="$PWD/$bin:$PATH" "${SHELL:-/bin/sh}" || true
+fi

@@ -1,37 +1,19 @@
 #include "log_secrets.h"
 
-#include <algorithm>
+#include <string>
 
 #include "velto/frame_codec.h"
+#include "velto/secret_mask.h"
 
 namespace cabrix {
 
-namespace {
-
-// Command 34: ESC ".34", CNPJ (22), state (21) and municipal (16)
-// registrations, then (on the QX line) the currency (4) and a 40-byte
-// password, or (other lines) a 30-byte password; "}" last.
-constexpr std::size_t kRegistrationsEnd = 4 + 22 + 21 + 16;
-constexpr std::size_t kQxLength = kRegistrationsEnd + 4 + 40 + 1;
-
-bool IsProgramOwnerData(const std::vector<std::uint8_t>& text) {
-  return text.size() > kRegistrationsEnd && text[0] == velto::kESC && text[1] == '.' &&
-         text[2] == '3' && text[3] == '4';
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> FrameForLog(std::span<const std::uint8_t> frame) {
-  std::vector<std::uint8_t> text = velto::DecodeText(frame);
-  if (!IsProgramOwnerData(text)) return {frame.begin(), frame.end()};
-  // Everything after the registrations but the currency of the QX layout and
-  // the closing "}" is masked: a text of an unexpected length is masked whole
-  // from there on.
-  const std::size_t from = text.size() == kQxLength ? kRegistrationsEnd + 4 : kRegistrationsEnd;
-  const std::size_t to = text.back() == '}' ? text.size() - 1 : text.size();
-  std::fill(text.begin() + static_cast<std::ptrdiff_t>(from),
-            text.begin() + static_cast<std::ptrdiff_t>(std::max(from, to)), '*');
-  std::vector<std::uint8_t> masked = velto::BuildFrame(text);
+  const std::vector<std::uint8_t> text = velto::DecodeText(frame);
+  const std::string plain(text.begin(), text.end());
+  const std::string logged = velto::MaskSecrets(plain);
+  if (logged == plain) return {frame.begin(), frame.end()};
+  std::vector<std::uint8_t> masked =
+      velto::BuildFrame({reinterpret_cast<const std::uint8_t*>(logged.data()), logged.size()});
   masked.back() = frame.back();
   return masked;
 }

@@ -19,4 +19,14 @@ std::optional<std::string> FormatMoneyField(std::string_view field, NumberMarks 
   return text;
 }
 
+std::optional<double> MoneyFieldAmount(std::string_view field) {
+  const std::optional<Decimal> value = ParseNumber(field);
+  if (!value) return std::nullopt;
+  // One division by a power of ten (exact as a double): the amount nearest
+  // to the decimal value.
+  double divisor = 1;
+  for (int i = 0; i < value->scale + 2; ++i) divisor *= 10;
+  return static_cast<double>(value->units) / divisor;
+}
+
 }  // namespace talpex

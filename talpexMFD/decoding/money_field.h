@@ -19,4 +19,8 @@ struct NumberMarks {
 // number (an empty or blank field included).
 std::optional<std::string> FormatMoneyField(std::string_view field, NumberMarks marks = {});
 
+// The amount a money field holds (the field divided by 100); empty when the
+// field is not a number.
+std::optional<double> MoneyFieldAmount(std::string_view field);
+
 }  // namespace talpex

@@ -76,33 +76,71 @@ std::string Field(const ReductionRecord& record, std::size_t offset, std::size_t
   return velto::Cp1252ToUtf8(std::string_view(&*begin, static_cast<std::size_t>(end - begin)));
 }
 
-// One entry of InfoRZ, ended by a line break.
-void Add(std::string& text, const ReductionRecord& record, std::span<const Piece> pieces) {
-  for (const Piece& piece : pieces) {
-    text += piece.text;
-    if (piece.offset >= 0)
-      text += Field(record, static_cast<std::size_t>(piece.offset),
-                    static_cast<std::size_t>(piece.length));
+// Walks the record as InfoRZ shows it: each group of pieces shown, in order
+// (with the block it belongs to), then each entry of the totalizer list.
+template <class OnGroup, class OnTotalizer>
+void Walk(const ReductionRecord& record, OnGroup onGroup, OnTotalizer onTotalizer) {
+  onGroup(std::span<const Piece>(kIdentification), "");
+  if (record.bytes[kMunicipalTest] != ' ') onGroup(std::span<const Piece>(kMunicipal), "");
+  onGroup(std::span<const Piece>(kReduction), "");
+  if (record.bytes[kFinalReductionTest] != ' ')
+    onGroup(std::span<const Piece>(kFinalReduction), "Redução final");
+  onGroup(std::span<const Piece>(kSales), "");
+  for (std::size_t i = 2; i < kTotalizerCount; ++i) {
+    const std::size_t entry = kTotalizers + kTotalizerSize * i;
+    if (record.bytes[entry] == '\0') break;
+    onTotalizer(Field(record, entry, kCodeLength),
+                Field(record, entry + kCodeLength, kValueLength));
   }
-  text += '\n';
+}
+
+std::string FieldOf(const ReductionRecord& record, const Piece& piece) {
+  return Field(record, static_cast<std::size_t>(piece.offset),
+               static_cast<std::size_t>(piece.length));
 }
 
 }  // namespace
 
 std::string DecodeReductionRecord(const ReductionRecord& record) {
   std::string text;
-  Add(text, record, kIdentification);
-  if (record.bytes[kMunicipalTest] != ' ') Add(text, record, kMunicipal);
-  Add(text, record, kReduction);
-  if (record.bytes[kFinalReductionTest] != ' ') Add(text, record, kFinalReduction);
-  Add(text, record, kSales);
-  for (std::size_t i = 2; i < kTotalizerCount; ++i) {
-    const std::size_t entry = kTotalizers + kTotalizerSize * i;
-    if (record.bytes[entry] == '\0') break;
-    text += Field(record, entry, kCodeLength) + " " +
-            Field(record, entry + kCodeLength, kValueLength) + "\n";
-  }
+  // Each group is one entry of InfoRZ, ended by a line break.
+  Walk(
+      record,
+      [&](std::span<const Piece> pieces, std::string_view) {
+        for (const Piece& piece : pieces) {
+          text += piece.text;
+          if (piece.offset >= 0) text += FieldOf(record, piece);
+        }
+        text += '\n';
+      },
+      [&](const std::string& code, const std::string& value) {
+        text += code + " " + value + "\n";
+      });
   return text;
+}
+
+std::vector<DecodedField> ReductionFields(const ReductionRecord& record) {
+  std::vector<DecodedField> fields;
+  Walk(
+      record,
+      [&](std::span<const Piece> pieces, std::string_view section) {
+        for (const Piece& piece : pieces) {
+          if (piece.offset < 0) continue;
+          const std::string value = FieldOf(record, piece);
+          std::string_view label = piece.text;
+          label = label.substr(label.find_last_of('\n') + 1);
+          if (label == " " && !fields.empty()) {  // the second part of the field before
+            fields.back().value += " " + value;
+            fields.back().sent = fields.back().value;
+            continue;
+          }
+          fields.push_back({std::string(label), value, value, std::nullopt, std::string(section)});
+        }
+      },
+      [&](const std::string& code, const std::string& value) {
+        fields.push_back({code + " ", value, value, std::nullopt, "Totalizadores"});
+      });
+  return fields;
 }
 
 ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send) {

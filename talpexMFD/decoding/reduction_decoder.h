@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include "decoded_field.h"
 #include "reduction_record.h"
 
 namespace talpex {
@@ -15,6 +18,12 @@ namespace talpex {
 // final-reduction block unless byte 244 is a space, and the totalizer list
 // runs from entry 2 to the first entry whose first byte is zero.
 std::string DecodeReductionRecord(const ReductionRecord& record);
+
+// The same record as fields: one for each labelled line (the two parts of an
+// "Emissão" line in one value), the final-reduction block in the section
+// "Redução final", and each entry of the list in the section "Totalizadores"
+// with its code (and a space) as the label.
+std::vector<DecodedField> ReductionFields(const ReductionRecord& record);
 
 // The reply processing of ESC.59 in the send cycle.
 struct ReductionOutcome {

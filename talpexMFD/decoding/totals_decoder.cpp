@@ -156,17 +156,23 @@ std::span<const TotalsRow> LayoutOf(std::string_view reply) {
   return kType1;
 }
 
-void AddLine(std::vector<std::string>& lines, std::string_view reply, std::string label,
+void AddLine(std::vector<DecodedField>& lines, std::string_view reply, std::string label,
              int position, int length) {
-  lines.push_back(std::move(label) + ReplyFieldUtf8(reply, static_cast<std::size_t>(position),
-                                                    static_cast<std::size_t>(length)));
+  std::string value =
+      ReplyFieldUtf8(reply, static_cast<std::size_t>(position), static_cast<std::size_t>(length));
+  lines.push_back({std::move(label), value, value, std::nullopt, ""});
 }
 
 }  // namespace
 
 std::optional<std::vector<std::string>> DecodeTotals(std::string_view replyText) {
+  if (auto fields = DecodeTotalsFields(replyText)) return LinesOf(*fields);
+  return std::nullopt;
+}
+
+std::optional<std::vector<DecodedField>> DecodeTotalsFields(std::string_view replyText) {
   if (IsRefusedReply(replyText)) return std::nullopt;
-  std::vector<std::string> lines;
+  std::vector<DecodedField> lines;
   AddLine(lines, replyText, kPrinterNumber.label, kPrinterNumber.position, kPrinterNumber.length);
   for (const TotalsRow& row : LayoutOf(replyText)) {
     if (row.label2 == nullptr) {

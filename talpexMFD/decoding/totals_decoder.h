@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "decoded_field.h"
+
 namespace talpex {
 
 // Decodes the reply to ESC.27. The layout is chosen by the type character at
@@ -17,5 +19,8 @@ namespace talpex {
 // showed and its visibility. Otherwise Memo27 is cleared, gets these lines
 // and becomes visible.
 std::optional<std::vector<std::string>> DecodeTotals(std::string_view replyText);
+
+// The same lines as fields: label and the characters shown.
+std::optional<std::vector<DecodedField>> DecodeTotalsFields(std::string_view replyText);
 
 }  // namespace talpex

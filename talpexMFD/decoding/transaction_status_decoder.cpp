@@ -184,14 +184,14 @@ class Decoder {
         AddPair(row, rows[i + 1], offset);
         ++i;
       } else {
-        lines_.push_back(row.label + ReplyFieldUtf8(reply_, Position(row, offset), Length(row)));
+        Add(row.label, Field(row, offset));
       }
     }
   }
 
-  void AddBlankLine() { lines_.emplace_back(" "); }
+  void AddBlankLine() { lines_.push_back({" ", "", "", std::nullopt, ""}); }
 
-  std::vector<std::string> Take() { return std::move(lines_); }
+  std::vector<DecodedField> Take() { return std::move(lines_); }
 
  private:
   static std::size_t Position(const StatusRow& row, int offset) {
@@ -206,26 +206,43 @@ class Decoder {
   // The first line goes in as soon as its value converts; when either fails,
   // both fields follow raw under the fallback labels.
   void AddPair(const StatusRow& first, const StatusRow& second, int offset) {
-    if (std::optional<std::string> value = FormatMoneyField(Field(first, offset), marks_)) {
-      lines_.push_back(first.label + *value);
-      if (std::optional<std::string> value2 = FormatMoneyField(Field(second, offset), marks_)) {
-        lines_.push_back(second.label + *value2);
-        return;
-      }
+    if (AddAmount(first.label, Field(first, offset)) &&
+        AddAmount(second.label, Field(second, offset))) {
+      return;
     }
-    lines_.push_back(first.fallback + velto::Cp1252ToUtf8(Field(first, offset)));
-    lines_.push_back(second.fallback + velto::Cp1252ToUtf8(Field(second, offset)));
+    Add(first.fallback, Field(first, offset));
+    Add(second.fallback, Field(second, offset));
+  }
+
+  // A line of the characters as sent.
+  void Add(const char* label, std::string_view field) {
+    std::string text = velto::Cp1252ToUtf8(field);
+    lines_.push_back({label, text, text, std::nullopt, ""});
+  }
+
+  // A line of the field formatted as an amount; false when it is no number.
+  bool AddAmount(const char* label, std::string_view field) {
+    std::optional<std::string> value = FormatMoneyField(field, marks_);
+    if (!value) return false;
+    lines_.push_back({label, *value, velto::Cp1252ToUtf8(field), MoneyFieldAmount(field), ""});
+    return true;
   }
 
   std::string_view reply_;
   NumberMarks marks_;
-  std::vector<std::string> lines_;
+  std::vector<DecodedField> lines_;
 };
 
 }  // namespace
 
 std::optional<std::vector<std::string>> DecodeTransactionStatus(std::string_view replyText,
                                                                 NumberMarks marks) {
+  if (auto fields = DecodeTransactionStatusFields(replyText, marks)) return LinesOf(*fields);
+  return std::nullopt;
+}
+
+std::optional<std::vector<DecodedField>> DecodeTransactionStatusFields(std::string_view replyText,
+                                                                       NumberMarks marks) {
   if (IsRefusedReply(replyText)) return std::nullopt;
   const StatusLayout layout = LayoutOf(replyText);
   Decoder decoder(replyText, marks);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoded_field.h"
 #include "money_field.h"
 
 namespace talpex {
@@ -23,5 +24,11 @@ namespace talpex {
 // and becomes visible.
 std::optional<std::vector<std::string>> DecodeTransactionStatus(std::string_view replyText,
                                                                 NumberMarks marks = {});
+
+// The same lines as fields; a formatted amount keeps the characters sent and
+// the amount beside what is shown. The line of one space between the
+// documents of layouts W to Z is a field with the label " ".
+std::optional<std::vector<DecodedField>> DecodeTransactionStatusFields(std::string_view replyText,
+                                                                       NumberMarks marks = {});
 
 }  // namespace talpex

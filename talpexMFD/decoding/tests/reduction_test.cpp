@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -225,6 +226,43 @@ TEST(ReductionDecoder, ConditionalLinesFollowTheirTestBytes) {
   EXPECT_NE(zero.find("\nI.M.:        \n"), std::string::npos);
   EXPECT_NE(zero.find("\nRedução final\n"), std::string::npos);
   EXPECT_TRUE(zero.ends_with("Totalizadores:\n\n"));
+}
+
+TEST(ReductionDecoder, FieldsFollowTheLinesShown) {
+  const ReductionRecord record = MakeRecord({
+      {167, "0041"},
+      {171, "13/03/2006"},
+      {182, "23:58:00"},
+      {219, "0040"},
+      {244, "001100"},
+  });
+  const std::vector<DecodedField> fields = ReductionFields(record);
+  auto find = [&](std::string_view section, std::string_view label) -> const DecodedField* {
+    for (const DecodedField& f : fields)
+      if (f.section == section && f.label == label) return &f;
+    return nullptr;
+  };
+  const DecodedField* crz = find("", "CRZ:              ");
+  ASSERT_NE(crz, nullptr);
+  EXPECT_EQ(crz->value, "0041");
+  // The two parts of the Emissão line make one value, as shown.
+  const DecodedField* issued = find("", "Emissão:          ");
+  ASSERT_NE(issued, nullptr);
+  EXPECT_EQ(issued->value, "13/03/2006 23:58:00");
+  const DecodedField* finalCrz = find("Redução final", "   CRZ:              ");
+  ASSERT_NE(finalCrz, nullptr);
+  EXPECT_EQ(finalCrz->value, "0040");
+  EXPECT_EQ(find("", "Modelo:           ")->value, "");
+
+  ReductionRecord full;
+  std::fill(full.bytes.begin(), full.bytes.end(), '1');
+  const auto all = ReductionFields(full);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const DecodedField& f) { return f.section == "Totalizadores"; }),
+            75);
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const DecodedField& f) { return f.section == "Redução final"; }),
+            6);
 }
 
 TEST(ReductionDecoder, TotalizerListStopsAtTheFirstEmptyEntry) {

@@ -78,6 +78,22 @@ TEST(TransactionStatusDecoder, FailedSecondValueShowsThePairRawAfterTheFirst) {
   EXPECT_EQ((*lines)[9], "Data:010306");
 }
 
+TEST(TransactionStatusDecoder, FieldsKeepTheCharactersSentBesideTheAmountShown) {
+  const std::string reply =
+      StatusReply('0', 130, {{22, "000000150000"}, {34, std::string(12, ' ')}});
+  const auto fields = DecodeTransactionStatusFields(reply);
+  ASSERT_TRUE(fields.has_value());
+  EXPECT_EQ(LinesOf(*fields), *DecodeTransactionStatus(reply));
+  const DecodedField& total = (*fields)[6];
+  EXPECT_EQ(total.value, "0.000.001.500,00");
+  EXPECT_EQ(total.sent, "000000150000");
+  EXPECT_EQ(total.amount, 1500.0);
+  const DecodedField& raw = (*fields)[7];  // the pair shown raw: no amount
+  EXPECT_EQ(raw.label, "Valor do Cupom :");
+  EXPECT_EQ(raw.sent, raw.value);
+  EXPECT_FALSE(raw.amount.has_value());
+}
+
 TEST(TransactionStatusDecoder, FailedFirstValueShowsOnlyTheRawPair) {
   const auto lines = DecodeTransactionStatus(StatusReply('C', 110, {{53, "ABCDEFGHIJKL"}}));
   ASSERT_TRUE(lines.has_value());

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <set>
 
-#include "model_line.h"
+#include "composer/model_line.h"
 #include "page_table.h"
 #include "scripted_link.h"
 

@@ -1,11 +1,12 @@
-// The model-line rule: which controls each printer line accepts.
+// The model-line rule: which controls each printer line accepts (the window
+// enables them by it; a command line refuses the others).
 #pragma once
 
 #include <span>
 
 #include "composer/page_model.h"
 
-namespace talpex::shell {
+namespace talpex {
 
 enum class LineCondition { QX, NotQX, Kova, Pirel };
 
@@ -19,4 +20,4 @@ std::span<const ModelLineRow> ModelLineTable();
 
 bool Holds(LineCondition condition, PrinterLine line, bool qx);
 
-}  // namespace talpex::shell
+}  // namespace talpex

@@ -1,6 +1,6 @@
 #include "model_line.h"
 
-namespace talpex::shell {
+namespace talpex {
 namespace {
 
 using C = LineCondition;
@@ -62,4 +62,4 @@ bool Holds(LineCondition condition, PrinterLine line, bool qx) {
   return false;
 }
 
-}  // namespace talpex::shell
+}  // namespace talpex

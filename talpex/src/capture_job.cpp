@@ -1,0 +1,178 @@
+#include "capture_job.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "capture/capture_file.h"
+#include "capture/capture_run.h"
+#include "page_driver.h"
+#include "progress_line.h"
+#include "terminal.h"
+#include "velto/cp1252.h"
+
+namespace talpex::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the run shows: the reply area's error lines and the message boxes are
+// kept for one line on standard error at the end; the rest has no place
+// without a window.
+class CommandLineView : public CaptureView {
+ public:
+  std::vector<std::string> messages;
+  std::vector<std::string> errors;
+
+  void setBusyCursor(int) override {}
+  void setCommandText(std::string_view) override {}
+  void addReplyLine(std::string_view line) override { errors.emplace_back(line); }
+  void showReply(std::string_view) override {}
+  void openCaptureView() override {}
+  void addCaptureLine(std::string_view) override {}
+  void showMessage(std::string_view text) override { messages.emplace_back(text); }
+  void clearStatus() override {}
+  void finishCapture() override {}
+};
+
+// The capture file: the day's file the run names, or the one asked for; each
+// line written moves the progress line on.
+class OutputFile : public CaptureFile {
+ public:
+  OutputFile(const std::string& output, ProgressLine& progress)
+      : output_(output),
+        disk_(output.empty() || !fs::path(output).has_parent_path()
+                  ? fs::path(".")
+                  : fs::path(output).parent_path()),
+        progress_(progress) {}
+
+  std::string create(const std::string& name) override {
+    const std::string file = output_.empty() ? name : fs::path(output_).filename().string();
+    created_ = output_.empty() ? name : output_;
+    return Kept(disk_.create(file));
+  }
+  std::string writeLine(std::string_view line) override {
+    std::string error = Kept(disk_.writeLine(line));
+    if (error.empty()) progress_.Block(line.size() + kLineEnd.size());
+    return error;
+  }
+  bool close() override { return disk_.close(); }
+
+  const std::string& created() const { return created_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string Kept(std::string error) {
+    if (!error.empty()) error_ = error;
+    return error;
+  }
+
+  std::string output_;
+  DiskCaptureFile disk_;
+  ProgressLine& progress_;
+  std::string created_;
+  std::string error_;
+};
+
+std::string Cp1252(const std::string& utf8) {
+  return velto::Utf8ToCp1252(utf8).value_or(utf8);
+}
+
+// The capture page as the operator leaves it before "&Enviar".
+std::string SetUpPage(PageDriver& page, const CaptureRequest& request) {
+  if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
+  const bool ranged = request.mode != 1;
+  if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
+  if (request.simplified && request.mode != 2 && request.mode != 3)
+    return "--simplified is for the fiscal-memory readings, modes 2 and 3";
+  for (const std::optional<std::string>& t : {request.from, request.to}) {
+    if (t && !velto::Utf8ToCp1252(*t))
+      return "\"" + *t + "\" has no place in the printer's characters";
+  }
+  page.Click("SN" + std::to_string(request.mode));
+  if (request.simplified) page.setChecked("SnSimplicado", true);
+  if (ranged) {
+    page.Enter("EdSnIni");  // the mode's defaults in the empty range fields
+    if (request.from) {
+      page.Type("EdSnIni", Cp1252(*request.from));
+      page.Leave("EdSnIni");
+    }
+    if (request.to) {
+      page.Type("EdSnFim", Cp1252(*request.to));
+      page.Leave("EdSnFim");
+    }
+  }
+  if (!page.messages().empty()) return "range: " + page.messages().front();
+  return {};
+}
+
+}  // namespace
+
+std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
+  ConsoleState s = state;
+  PageDriver page(65, s);
+  return SetUpPage(page, request);
+}
+
+ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state) {
+  ConsoleState s = state;
+  PageDriver page(65, s);
+  if (std::string error = SetUpPage(page, request); !error.empty()) {
+    std::fprintf(stderr, "talpex: %s\n", error.c_str());
+    return kBadArguments;
+  }
+  const Composition c = page.Compose();
+
+  ProgressLine progress(request.progress);
+  CommandLineView view;
+  OutputFile file(request.output, progress);
+  CaptureState captureState;
+  bool interrupted = false;
+  ReplyKind failure = ReplyKind::Accepted;
+  SendFn send = [&](std::string_view command) -> std::string {
+    if (command == kContinueCommand && Interrupted()) {
+      // Ctrl-C: the printer stops its reading, and the run ends here as at
+      // the end of the data; no block received is left out of the file.
+      interrupted = true;
+      link.Send(kInterruptCommand);
+      return std::string(kEndOfDataReply);
+    }
+    std::string reply = link.Send(command);
+    if (command != kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
+      failure = KindOf(reply);
+    return reply;
+  };
+  CaptureIo io{send, [] {}, view, file, captureState};
+  const CaptureEnd end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
+  progress.Finish();
+
+  if (end == CaptureEnd::EndOfData || end == CaptureEnd::Cancelled ||
+      end == CaptureEnd::PrinterError)
+    std::printf("%s\n", file.created().c_str());
+  std::string said;
+  for (const std::string& m : view.messages) said += (said.empty() ? "" : "; ") + m;
+  // The printer's error text, as the reply area shows it after three spaces.
+  for (const std::string& e : view.errors)
+    said +=
+        ": " + e.substr(e.find_first_not_of(' ') == std::string::npos ? e.size()
+                                                                      : e.find_first_not_of(' '));
+  switch (end) {
+    case CaptureEnd::EndOfData:
+    case CaptureEnd::Cancelled:
+      return interrupted ? kInterrupted : kDone;
+    case CaptureEnd::FirstBlockFailed:
+    case CaptureEnd::PrinterError:
+      std::fprintf(stderr, "talpex: %s\n", said.c_str());
+      return failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
+    case CaptureEnd::FileError:
+      std::fprintf(stderr, "talpex: %s: %s\n", file.created().c_str(), file.error().c_str());
+      return kFileError;
+    case CaptureEnd::Busy:
+    case CaptureEnd::NoSuchMode:
+      break;
+  }
+  return kBadArguments;
+}
+
+}  // namespace talpex::cli

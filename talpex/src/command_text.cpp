@@ -1,0 +1,25 @@
+#include "command_text.h"
+
+#include "velto/cp1252.h"
+
+namespace talpex::cli {
+
+std::optional<std::string> CommandOfTyped(std::string_view typed, bool raw, std::string& error) {
+  if (!typed.empty() && typed.front() == '\x1b') typed.remove_prefix(1);
+  std::string bad;
+  std::optional<std::string> text = raw ? std::string(typed) : velto::Utf8ToCp1252(typed, &bad);
+  if (!text) {
+    error = bad.empty() ? "the text is not valid UTF-8"
+                        : "\"" + bad + "\" has no place in the printer's character set";
+    return std::nullopt;
+  }
+  if (text->empty()) {
+    error = "an empty command";
+    return std::nullopt;
+  }
+  if (text->front() != '.') text->insert(0, ".");
+  if (text->back() != '}') text->push_back('}');
+  return "\x1b" + *text;
+}
+
+}  // namespace talpex::cli

@@ -1,0 +1,83 @@
+#include "printer_link.h"
+
+#include <cabrix.h>
+#include <prnlink.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "velto/cp1252.h"
+#include "velto/secret_mask.h"
+
+namespace talpex::cli {
+
+namespace {
+
+constexpr std::size_t kSendBuffer = 1201;  // the console's SendBuffer: 1200 characters and a zero
+constexpr char kEsc = '\x1b';
+constexpr const char* kSerialId = "SERIAL";
+
+// A command as the exchange log shows it: without its ESC, secrets masked.
+std::string Shown(std::string_view command) {
+  std::string text = velto::MaskSecrets(command);
+  if (!text.empty() && text.front() == kEsc) text.erase(0, 1);
+  return velto::Cp1252ToUtf8(text);
+}
+
+}  // namespace
+
+ReplyKind KindOf(std::string_view reply) {
+  // The link speaks for a printer that did not answer: ".-COM<n> ..." or,
+  // with no port open, ".-----".
+  if (reply.empty() || reply.starts_with(".-COM") || reply.starts_with(".-----"))
+    return ReplyKind::NoAnswer;
+  if (reply.starts_with(".-")) return ReplyKind::Refused;
+  return ReplyKind::Accepted;
+}
+
+ExitCode ExitCodeOf(ReplyKind kind) {
+  switch (kind) {
+    case ReplyKind::Refused:
+      return kRefused;
+    case ReplyKind::NoAnswer:
+      return kNoAnswer;
+    case ReplyKind::Accepted:
+      break;
+  }
+  return kDone;
+}
+
+PrinterLink::~PrinterLink() {
+  if (open_) FechaPorta(options_.port);
+}
+
+bool PrinterLink::Open(const LinkOptions& options) {
+  options_ = options;
+  open_ = AbrePorta(options.port, options.timeout, options.baud) != 0;
+  return open_;
+}
+
+std::string PrinterLink::Send(std::string_view command) {
+  char buffer[kSendBuffer] = {};
+  std::memcpy(buffer, command.data(), std::min(command.size(), kSendBuffer - 1));
+  if (options_.verbose) std::fprintf(stderr, "> %s\n", Shown(command).c_str());
+  unsigned char reply[256] = {};
+  EnviaComando(buffer, reply);
+  std::string text(reinterpret_cast<const char*>(reply + 1), reply[0]);
+  if (options_.verbose) std::fprintf(stderr, "< %s\n", velto::Cp1252ToUtf8(text).c_str());
+  return text;
+}
+
+std::string ForTerminal(std::string_view cp1252, bool raw) {
+  return raw ? std::string(cp1252) : velto::Cp1252ToUtf8(cp1252);
+}
+
+int DiscoverBaud(int port, int timeout) {
+  if (ECFOpenSerial(port, 9600, std::clamp(timeout, 1, 60), 0, 0, kSerialId) != 0) return -1;
+  const int baud = ECFGetBaudRateSerial();
+  ECFCloseSerial();
+  return baud < 0 ? -1 : baud;
+}
+
+}  // namespace talpex::cli

@@ -1,0 +1,18 @@
+// What talpex needs of the terminal and the system: Ctrl-C during a capture,
+// and whether standard error is a terminal.
+#pragma once
+
+namespace talpex::cli {
+
+// From here on, Ctrl-C (SIGINT) no longer ends the program: it is only
+// noted, for the capture to see between two blocks. A second Ctrl-C ends the
+// program at once. Call before the port is opened, so that no thread of the
+// serial library ever sees the signal.
+void CatchInterrupt();
+
+// Ctrl-C was pressed since CatchInterrupt.
+bool Interrupted();
+
+bool StderrIsTerminal();
+
+}  // namespace talpex::cli

@@ -1,0 +1,46 @@
+// Ctrl-C on POSIX systems: SIGINT is blocked in every thread (the serial
+// library's and the command link's threads are started later and inherit the
+// mask, so no system call of theirs is cut short by it) and one thread of our
+// own waits for it.
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include "exit_codes.h"
+#include "terminal.h"
+
+namespace talpex::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+}  // namespace
+
+void CatchInterrupt() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread([set] {
+    for (;;) {
+      int signal = 0;
+      if (sigwait(&set, &signal) != 0) continue;
+      if (interrupted.exchange(true)) std::_Exit(kInterrupted);  // the second Ctrl-C
+    }
+  }).detach();
+}
+
+bool Interrupted() {
+  return interrupted.load();
+}
+
+bool StderrIsTerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace talpex::cli
