@@ -36,9 +36,9 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
  * not acknowledge the command or does not answer within the time-out, a
  * line that has dropped, a printer that never stops sending, a command that
  * is empty, too long or sent with no port open - the reply is a refusal in
- * words: ".-COM<port> " (".----- "
- * with no port open), what happened (Windows-1252) and "}", such as
- * ".-COM1 sem resposta do ECF em 5 s}". Nothing is ever sent cut. */
+ * words: ".-COM<port> " (".----- " with no port open), what happened
+ * (Windows-1252) and "}", such as ".-COM1 sem resposta do ECF em 5 s}".
+ * Nothing is ever sent cut. */
 PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
 
 /* Closes `port` if it is the open one; otherwise does nothing. */
