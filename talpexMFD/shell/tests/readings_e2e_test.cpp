@@ -321,7 +321,9 @@ TEST_F(ReadingsEndToEnd, APrinterGoneSilentMidCaptureLeavesTheWindowAnswering) {
 
   EXPECT_EQ(pings, 20);
   ASSERT_GE(cancelledAt, 0) << "the window handled no events while the block was awaited";
-  EXPECT_LT(static_cast<double>(endedAt - cancelledAt) / 1e6, 100.0);
+  const double cancelMs = static_cast<double>(endedAt - cancelledAt) / 1e6;
+  EXPECT_LT(cancelMs, 100.0);
+  RecordProperty("cancel_ms", std::to_string(cancelMs));
   EXPECT_GE(lines("Memosn").size(), shownWhenSilent);
   EXPECT_EQ(captureFileLines(), lines("Memosn"));
   EXPECT_TRUE(form_->state().captureCancelled);
