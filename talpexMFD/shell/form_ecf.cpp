@@ -642,7 +642,7 @@ std::string TFormECF::sendDuringCapture(std::string_view command) {
   if (!copyToSendBuffer(command)) return {};
   std::string text(sendBuffer_.data(), command.size());
   if (state_.captureCancelled) {
-    runner_->sendAndForget(std::move(text));
+    runner_->sendLater(std::move(text));
     return {};
   }
   return runner_->sendAwaiting(std::move(text)).value_or(std::string());
@@ -651,10 +651,15 @@ std::string TFormECF::sendDuringCapture(std::string_view command) {
 void TFormECF::BtCancelaClick() {
   panels_[2]->clear();
   if (commandNumber_ == u"51" || commandNumber_ == u"15" || commandNumber_ == u"16") {
-    // The printer's reply is not looked at: it goes out now, or after the
-    // capture's exchange under way, and the window does not wait for it.
+    // The printer's reply is not looked at. During a capture the window
+    // does not wait for it: it goes out on the link's thread, after the
+    // capture's exchange under way.
     std::memcpy(sendBuffer_.data(), kInterrupt, sizeof kInterrupt);
-    runner_->sendAndForget(sendBuffer_.data());
+    if (capture_->running()) {
+      runner_->sendLater(sendBuffer_.data());
+    } else {
+      runner_->sendAndForget(sendBuffer_.data());
+    }
     SetBusyCursor(0);
     showMessage(QStringLiteral("Operação Cancelada"));
   }

@@ -136,15 +136,18 @@ void LinkRunner::stopWaiting() {
 void LinkRunner::sendAndForget(std::string command) {
   std::unique_lock lock(mutex_);
   if (busy_ || !jobs_.empty()) {
-    jobs_.push_back([this, command = std::move(command)] {
-      std::array<std::uint8_t, 256> reply{};
-      link_.send(command.c_str(), reply.data());
-    });
     lock.unlock();
-    changed_.notify_all();
+    sendLater(std::move(command));
     return;
   }
   RunMarked(std::move(lock), busy_, changed_, [&] {
+    std::array<std::uint8_t, 256> reply{};
+    link_.send(command.c_str(), reply.data());
+  });
+}
+
+void LinkRunner::sendLater(std::string command) {
+  post([this, command = std::move(command)] {
     std::array<std::uint8_t, 256> reply{};
     link_.send(command.c_str(), reply.data());
   });

@@ -45,6 +45,8 @@ class LinkRunner : public QObject {
   // Sends without waiting for the reply, which is dropped: now when the link
   // is free, else on the runner's thread after the exchanges under way.
   void sendAndForget(std::string command);
+  // The same, always on the runner's thread: the caller never waits.
+  void sendLater(std::string command);
 
  private:
   struct Wait;
