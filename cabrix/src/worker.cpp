@@ -306,6 +306,9 @@ int AwaitAck() {
   return velto::kNAK;
 }
 
+// Frames dropped at most before each probe of the baud discovery.
+constexpr int kMostDropped = 50;
+
 int DiscoverBaud(int port) {
   if (port == 0) return -1;
   const int index = port - 1;
@@ -334,7 +337,10 @@ int DiscoverBaud(int port) {
   for (;;) {
     LogNotice(Format("Tentando descobrir a velocidade serial: %u", S().currentBaud.load()));
     std::uint8_t area[511];
-    while (TakeFrame(area, sizeof area) > 0) SleepMs(100);
+    // What the printer sent before is dropped - though not for ever, when
+    // it never stops sending.
+    for (int dropped = 0; dropped < kMostDropped && TakeFrame(area, sizeof area) > 0; ++dropped)
+      SleepMs(100);
     int taken = 0;
     static constexpr std::uint8_t kProbe[] = {'*', '3', '4'};
     if (QueueFrame(kProbe, 3) >= 0) {

@@ -35,22 +35,53 @@ std::size_t Utf8Length(unsigned char lead) {
   return 1;
 }
 
+// The five bytes Windows-1252 leaves undefined. They cross the conversions
+// as the C1 controls of the same number (U+0081 ...), which iconv's table
+// lacks both ways, so that every byte a printer sends comes back unchanged.
+bool Undefined(unsigned char b) {
+  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
+}
+
+// The lead byte of the UTF-8 form of U+0080 to U+00BF.
+constexpr unsigned char kC2 = 0xC2;
+
 }  // namespace
 
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* bad) {
-  std::size_t stop = 0;
-  auto out = Convert("WINDOWS-1252", "UTF-8", utf8, &stop);
-  if (!out && bad && stop < utf8.size()) {
-    const std::size_t len = Utf8Length(static_cast<unsigned char>(utf8[stop]));
-    *bad = std::string(utf8.substr(stop, len));
+  std::string out;
+  out.reserve(utf8.size());
+  std::size_t start = 0;
+  // Converts utf8[start, end) through iconv; false (bad set) when it cannot.
+  auto flush = [&](std::size_t end) {
+    if (end == start) return true;
+    const std::string_view part = utf8.substr(start, end - start);
+    std::size_t stop = 0;
+    auto converted = Convert("WINDOWS-1252", "UTF-8", part, &stop);
+    if (!converted) {
+      if (bad && stop < part.size())
+        *bad = std::string(part.substr(stop, Utf8Length(static_cast<unsigned char>(part[stop]))));
+      return false;
+    }
+    out += *converted;
+    return true;
+  };
+  for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
+    // C2 is only ever a lead byte, so this is the start of a character.
+    const auto second = static_cast<unsigned char>(utf8[i + 1]);
+    if (static_cast<unsigned char>(utf8[i]) == kC2 && Undefined(second)) {
+      if (!flush(i)) return std::nullopt;
+      out += static_cast<char>(second);
+      start = i + 2;
+      ++i;
+    }
   }
+  if (!flush(utf8.size())) return std::nullopt;
   return out;
 }
 
 std::string Cp1252ToUtf8(std::string_view cp1252) {
   std::string out;
   out.reserve(cp1252.size() * 2);
-  // Convert byte by byte so that the undefined bytes pass through as C1 controls.
   std::size_t start = 0;
   auto flush = [&](std::size_t end) {
     if (end > start) {
@@ -60,9 +91,9 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
   };
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto b = static_cast<unsigned char>(cp1252[i]);
-    if (b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D) {
+    if (Undefined(b)) {
       flush(i);
-      out += static_cast<char>(0xC2);
+      out += static_cast<char>(kC2);
       out += static_cast<char>(b);
       start = i + 1;
     }

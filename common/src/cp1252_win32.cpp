@@ -40,8 +40,9 @@ std::string Narrow(UINT codePage, std::wstring_view in) {
 }
 
 // One character (as UTF-16) to its Windows-1252 byte; empty when it has none.
+// The C1 controls of the undefined bytes go back to those bytes.
 std::optional<char> ByteOf(std::wstring_view ch) {
-  if (ch.size() == 1 && Undefined(ch[0])) return std::nullopt;
+  if (ch.size() == 1 && Undefined(ch[0])) return static_cast<char>(ch[0]);
   char byte = 0;
   BOOL usedDefault = FALSE;
   const int n = WideCharToMultiByte(kCp1252, WC_NO_BEST_FIT_CHARS, ch.data(),

@@ -101,7 +101,8 @@
  *   0   the printer refused the reading (captures); no speed answered
  *       (OpenDllECF); no link was open (CloseDllECF)
  *  -1   no link open, the port could not be opened, or the printer did not
- *       answer or answered something that is not a reply
+ *       answer, answered something that is not a reply, or never stopped
+ *       sending frames before a command (more than 1000 left over)
  *  -2   bad argument: identification, port, speed, type, text flag, a
  *       drive other than "c:", or a limit text that is not a number or
  *       date of its type

@@ -22,6 +22,9 @@ constexpr int kLogKilobytes = 500;
 constexpr std::chrono::seconds kReplyTime{10};
 constexpr std::chrono::milliseconds kLookAgain{100};
 
+// More frames than a printer ever leaves behind after an exchange.
+constexpr int kMostLeftovers = 1000;
+
 // The largest text the serial library hands over, and its terminating zero.
 constexpr int kReplySize = 4096 + 1;
 
@@ -42,9 +45,12 @@ int PrinterLink::FindSpeed() {
 
 std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char* id) {
   std::vector<char> buffer(kReplySize);
-  // A reply left over from an earlier exchange is not this command's.
+  // A reply left over from an earlier exchange is not this command's; a
+  // printer that never stops sending them gets no command.
   TheNotifications().Drain();
+  int leftovers = 0;
   while (lib_.read(buffer.data(), kReplySize, id) > 0) {
+    if (++leftovers > kMostLeftovers) return std::nullopt;
   }
   if (lib_.write(command.data(), static_cast<int32_t>(command.size()), id) != 0) {
     return std::nullopt;

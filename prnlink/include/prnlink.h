@@ -34,10 +34,11 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
  * bytes of the caller: reply[0] is the length of the printer's reply (0 to
  * 255), its characters follow. When there is no reply - a printer that does
  * not acknowledge the command or does not answer within the time-out, a
- * line that has dropped, a command that is empty, too long or sent with no
- * port open - the reply is a refusal in words: ".-COM<port> " (".----- "
- * with no port open), what happened (Windows-1252) and "}", such as
- * ".-COM1 sem resposta do ECF em 5 s}". Nothing is ever sent cut. */
+ * line that has dropped, a printer that never stops sending, a command that
+ * is empty, too long or sent with no port open - the reply is a refusal in
+ * words: ".-COM<port> " (".----- " with no port open), what happened
+ * (Windows-1252) and "}", such as ".-COM1 sem resposta do ECF em 5 s}".
+ * Nothing is ever sent cut. */
 PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
 
 /* Closes `port` if it is the open one; otherwise does nothing. */

@@ -42,14 +42,20 @@ void CloseLocked(Link& link) {
   link.port = 0;
 }
 
+// More frames than a printer ever leaves behind: one that keeps sending
+// them is not waited out.
+constexpr int kMostLeftovers = 1000;
+
 // Frames the printer sent after an earlier command's reply was given up on:
-// they must not be taken for the next command's reply.
-void DropLeftovers(Link& link) {
+// they must not be taken for the next command's reply. False when the
+// printer keeps sending them.
+bool DropLeftovers(Link& link) {
   link.wakeups.drain();
   char frame[kFrameArea];
   int dropped = 0;
-  while (ECFReadSerial(frame, sizeof frame, kId) > 0) ++dropped;
+  while (dropped <= kMostLeftovers && ECFReadSerial(frame, sizeof frame, kId) > 0) ++dropped;
   if (dropped > 0) Log("%d resposta(s) atrasada(s) descartada(s) antes do comando", dropped);
+  return dropped <= kMostLeftovers;
 }
 
 // The printer's next frame, waited for until the deadline; -1 when none came.
@@ -126,7 +132,10 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
                              : "comando com mais de 1200 caracteres: n\xE3o enviado");
     return;
   }
-  prnlink::DropLeftovers(link);
+  if (!prnlink::DropLeftovers(link)) {
+    FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
+    return;
+  }
   const int written = ECFWriteSerial(command, static_cast<int>(length), prnlink::kId);
   if (written != 0) {
     Log("COM%d: o ECF não confirmou o comando (resultado %d)", link.port, written);

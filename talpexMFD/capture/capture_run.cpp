@@ -60,6 +60,12 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   io.view.setCommandText(command);
 
   const BlockReply first = SendBlock(command, io.send, io.view);
+  if (io.state.cancelled) {
+    // The Cancel button while the first block was awaited: nothing came to
+    // keep, so no file is made.
+    io.view.setBusyCursor(0);
+    return CaptureEnd::Cancelled;
+  }
   if (!first.ok) {
     InterruptReading(io);
     return CaptureEnd::FirstBlockFailed;

@@ -66,9 +66,6 @@ enum class CaptureEnd {
   FileError,         // the capture file could not be created or written
 };
 
-// The refusal that interrupts a reading on the printer.
-inline constexpr std::string_view kInterruptCommand = "\x1b.41N}";
-
 struct BlockReply {
   bool ok = false;    // the reply's second character is not "-"
   std::string block;  // CaptureBlock (Windows-1252)
@@ -83,9 +80,11 @@ BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& 
 // flag and the fields read). Sends the mode's command, then the continuation
 // request after every block, letting the window process its events in
 // between, until the printer sends ".]}", refuses, or CaptureState::cancelled
-// is seen after a block exchange. Each block before that is written to the
-// day's capture file (CaptureFileName) and added to the view, the first one
-// whatever it is. A refusal sends the interruption ".41N}" and shows "Erro na
+// is seen after a block exchange (the window's send returns at once, with an
+// empty text, when the Cancel button ends the wait for a block; a run
+// cancelled so before its first block makes no file). Each block before that
+// is written to the day's capture file (CaptureFileName) and added to the
+// view, the first one whatever it is. A refusal sends the interruption ".41N}" and shows "Erro na
 // Impressora". A file that cannot be created or written ends the run with
 // the file name and the system's error text in a message box; what was
 // written stays in the file, and the view keeps every block received.

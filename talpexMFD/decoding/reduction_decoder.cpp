@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
 
 #include "velto/cp1252.h"
 
@@ -147,6 +148,15 @@ ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send
   ReductionRetrieval retrieval = CollectReductionData(std::move(replyText), send);
   ReductionOutcome outcome;
   if (retrieval.complete()) outcome.infoText = DecodeReductionRecord(retrieval.record);
+  if (retrieval.stopped) {
+    outcome.message =
+        "A leitura dos dados das reduções foi interrompida: o ECF enviou " +
+        std::to_string(retrieval.blocks) + " blocos (" + std::to_string(retrieval.received) +
+        " bytes de dados) sem terminar, " + std::to_string(retrieval.idleBlocks) +
+        " deles sem nada a acrescentar ao registro de " + std::to_string(ReductionRecord::kSize) +
+        " bytes. O ECF recebeu o comando de interrupção (ESC.41N); a última "
+        "resposta está na área de resposta.";
+  }
   outcome.replyText = std::move(retrieval.lastReply);
   return outcome;
 }

@@ -31,10 +31,14 @@ struct ReductionOutcome {
   // The new text of InfoRZ (which then gets the focus); empty when the
   // reading did not end with ".]}", and InfoRZ keeps what it showed.
   std::optional<std::string> infoText;
+  // What the operator is told in a message box (UTF-8): why a reading that
+  // never ended was stopped. Empty otherwise.
+  std::optional<std::string> message;
 };
 
 // Collects the blocks from the reply to ESC.59 on (CollectReductionData) and
-// decodes the record when the reading ended with ".]}".
+// decodes the record when the reading ended with ".]}". A reading stopped
+// for sending blocks without end is not decoded; the operator is told why.
 ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send);
 
 }  // namespace talpex

@@ -16,15 +16,23 @@ ReductionRetrieval CollectReductionData(std::string firstReply, const SendFn& se
   ReductionRetrieval result;
   std::string reply = std::move(firstReply);
   while (reply.starts_with(".+")) {
+    ++result.blocks;
+    std::size_t stored = 0;
     if (reply.size() > kBlockFrame) {
       const std::string_view data =
           std::string_view(reply).substr(kBlockHead, reply.size() - kBlockFrame);
       // Where this block goes; past the end of the record it is dropped.
       const std::size_t at = std::min(result.received, ReductionRecord::kSize);
-      const std::size_t stored = std::min(data.size(), ReductionRecord::kSize - at);
+      stored = std::min(data.size(), ReductionRecord::kSize - at);
       std::copy_n(data.begin(), stored,
                   result.record.bytes.begin() + static_cast<std::ptrdiff_t>(at));
       result.received += data.size();
+    }
+    if (stored == 0 && ++result.idleBlocks >= kIdleBlockLimit) {
+      // A reading that never ends: the printer is told to drop it.
+      send(kInterruptCommand);
+      result.stopped = true;
+      break;
     }
     reply = send(kContinueCommand);
   }

@@ -13,6 +13,10 @@ namespace talpex {
 // reading.
 inline constexpr std::string_view kContinueCommand = "\x1b.++}";
 
+// The interruption: the printer drops the reading under way (command 41
+// with the parameter "N").
+inline constexpr std::string_view kInterruptCommand = "\x1b.41N}";
+
 // The printer's end-of-data reply of a block-wise reading.
 inline constexpr std::string_view kEndOfDataReply = ".]}";
 

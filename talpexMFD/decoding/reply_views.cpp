@@ -14,7 +14,8 @@ namespace talpex {
 namespace {
 
 // The decoders give UTF-8 lines; the page's texts are Windows-1252, into
-// which every character of a reply and of a label goes back.
+// which every character of a reply (the undefined bytes included, as their
+// C1 controls) and of a label goes back.
 std::string PageText(std::string_view utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(std::string(utf8));
 }
@@ -44,6 +45,7 @@ void ShowReductionReply(Fields& f, ConsoleState&, Exchange& printer, std::string
   ReductionOutcome outcome =
       ProcessReductionReply(std::move(reply), [&](std::string_view c) { return printer.send(c); });
   reply = std::move(outcome.replyText);
+  if (outcome.message) f.showMessage(*outcome.message);
   if (!outcome.infoText) return;
   f.setText("InfoRZ", PageText(*outcome.infoText));
   f.focus("InfoRZ");

@@ -34,6 +34,7 @@
 #include "flow_layout.h"
 #include "form_sobre.h"
 #include "handler_hub.h"
+#include "link_runner.h"
 #include "page_builder.h"
 #include "page_table.h"
 
@@ -81,11 +82,9 @@ class TFormECF::LinkExchange : public Exchange {
  public:
   explicit LinkExchange(TFormECF& form) : form_(form) {}
   std::string send(std::string_view command) override {
-    if (!form_.fitsSendBuffer(command.size())) return {};
-    std::memcpy(form_.sendBuffer_.data(), command.data(), command.size());
-    form_.sendBuffer_[command.size()] = '\0';
+    if (!form_.copyToSendBuffer(command)) return {};
     std::array<std::uint8_t, 256> reply{};
-    form_.link_.send(form_.sendBuffer_.data(), reply.data());
+    form_.runner_->send(form_.sendBuffer_.data(), reply.data());
     return std::string(reinterpret_cast<const char*>(reply.data()) + 1, reply[0]);
   }
 
@@ -97,7 +96,7 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      link_(link),
+      runner_(std::make_unique<LinkRunner>(link)),
       dialogs_(dialogs),
       pages_(std::move(pages)),
       fields_(controls_, dialogs, this) {
@@ -111,7 +110,7 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
       CaptureHost{this, stack_, controls_, dialogs_, memoResposta_, panels_[2],
                   [this](int on) { SetBusyCursor(on); },
                   [this](std::string_view command) { showCommand(command); },
-                  [this](std::string_view command) { return LinkExchange(*this).send(command); },
+                  [this](std::string_view command) { return sendDuringCapture(command); },
                   [this](bool on) { holdForCapture(on); },
                   [this](void (*run)(Fields&, ConsoleState&)) { runHandler(run); }});
   wireHandlers();
@@ -130,6 +129,8 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
 TFormECF::~TFormECF() {
   // The capture follows the focus; it goes before the controls it watches.
   delete capture_;
+  // An exchange the window stopped waiting for ends before the link goes.
+  runner_.reset();
 }
 
 // ---------------------------------------------------------------- building
@@ -441,7 +442,7 @@ void TFormECF::closeEvent(QCloseEvent* event) {
     return;
   }
   // FormClose: close the chosen port.
-  if (const int port = firstCheckedPort()) link_.close(port);
+  if (const int port = firstCheckedPort()) runner_->close(port);
   event->accept();
 }
 
@@ -509,7 +510,7 @@ void TFormECF::Button2Click() {
     baud = kSpeeds[0];
     speed_[0]->setChecked(true);
   }
-  link_.close(port);
+  runner_->close(port);
   const QString text = fields_.shownText("Tempo");
   bool ok = false;
   const int timeout = text.trimmed().toInt(&ok);
@@ -517,7 +518,7 @@ void TFormECF::Button2Click() {
     showMessage(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return;
   }
-  if (!link_.open(port, timeout, baud)) {
+  if (!runner_->open(port, timeout, baud)) {
     showMessage(QStringLiteral("Erro na Abertura da Porta!"));
     labelPorta_->setText(QStringLiteral(" "));
     SetChecked(*com_[0], false);
@@ -622,21 +623,50 @@ void TFormECF::BtEnviaClick() {
 
 void TFormECF::sendBuffered(std::uint8_t reply[256]) {
   reply[0] = 0;
-  link_.send(sendBuffer_.data(), reply);
+  runner_->send(sendBuffer_.data(), reply);
+}
+
+bool TFormECF::copyToSendBuffer(std::string_view command) {
+  if (!fitsSendBuffer(command.size())) return false;
+  std::memcpy(sendBuffer_.data(), command.data(), command.size());
+  sendBuffer_[command.size()] = '\0';
+  return true;
+}
+
+// The capture's exchanges: the window keeps handling its events while a
+// block is awaited, and "&Cancelar" ends the wait at once (the reply of that
+// exchange, when it comes, is dropped). Once the run is cancelled nothing
+// more is waited for: what it still sends goes out behind the exchange
+// under way.
+std::string TFormECF::sendDuringCapture(std::string_view command) {
+  if (!copyToSendBuffer(command)) return {};
+  std::string text(sendBuffer_.data(), command.size());
+  if (state_.captureCancelled) {
+    runner_->sendLater(std::move(text));
+    return {};
+  }
+  return runner_->sendAwaiting(std::move(text)).value_or(std::string());
 }
 
 void TFormECF::BtCancelaClick() {
   panels_[2]->clear();
   if (commandNumber_ == u"51" || commandNumber_ == u"15" || commandNumber_ == u"16") {
+    // The printer's reply is not looked at. During a capture the window
+    // does not wait for it: it goes out on the link's thread, after the
+    // capture's exchange under way.
     std::memcpy(sendBuffer_.data(), kInterrupt, sizeof kInterrupt);
-    std::array<std::uint8_t, 256> reply{};
-    sendBuffered(reply.data());
+    if (capture_->running()) {
+      runner_->sendLater(sendBuffer_.data());
+    } else {
+      runner_->sendAndForget(sendBuffer_.data());
+    }
     SetBusyCursor(0);
     showMessage(QStringLiteral("Operação Cancelada"));
   }
   state_.captureCancelled = true;
   // No capture file is open outside a capture run: closing it fails quietly.
   capture_->cancel();
+  runner_->stopWaiting();
   panels_[2]->clear();
 }
 

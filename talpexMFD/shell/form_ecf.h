@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,7 @@ class CaptureWindow;
 class CommandLink;
 class Dialogs;
 class HandlerHub;
+class LinkRunner;
 class TFormSobre;
 
 class TFormECF : public QWidget {
@@ -104,8 +106,10 @@ class TFormECF : public QWidget {
   int firstCheckedPort() const;
   void sendBuffered(std::uint8_t reply[256]);
   bool fitsSendBuffer(std::size_t length);
+  bool copyToSendBuffer(std::string_view command);
+  std::string sendDuringCapture(std::string_view command);
 
-  CommandLink& link_;
+  std::unique_ptr<LinkRunner> runner_;  // every call of the command link goes through it
   Dialogs& dialogs_;
   PageSource pages_;
   ControlRegistry controls_;

@@ -8,6 +8,11 @@
 
 namespace velto {
 
+// The five bytes that Windows-1252 leaves undefined (81h, 8Dh, 8Fh, 90h, 9Dh)
+// stand for the C1 controls of the same number (U+0081 ...) both ways, so
+// that every byte round-trips: Cp1252ToUtf8 followed by Utf8ToCp1252 gives
+// back any text of bytes unchanged.
+
 // UTF-8 to Windows-1252. Empty when a character has no Windows-1252 byte or
 // the input is not valid UTF-8; bad, when given, receives the first such
 // character (as UTF-8).

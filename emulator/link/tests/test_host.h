@@ -143,10 +143,16 @@ class TestHost {
     }
   }
 
-  // Everything that arrives until the line stays quiet for the given time.
-  std::vector<std::uint8_t> ReadUntilQuiet(std::chrono::milliseconds quiet) {
+  // Everything that arrives until the line stays quiet for the given time,
+  // or `most` bytes: an emulator that never falls quiet ends the read too.
+  std::vector<std::uint8_t> ReadUntilQuiet(std::chrono::milliseconds quiet,
+                                           std::size_t most = 65536) {
     std::vector<std::uint8_t> out;
-    while (const auto b = ReadByte(quiet)) out.push_back(*b);
+    while (out.size() < most) {
+      const auto b = ReadByte(quiet);
+      if (!b) break;
+      out.push_back(*b);
+    }
     return out;
   }
 

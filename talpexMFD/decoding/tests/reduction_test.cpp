@@ -115,6 +115,53 @@ TEST(ReductionRetrieval, AnyOtherReplyEndsTheCollection) {
   }
 }
 
+// A printer (or a line) that never ends the reading: the collection stops
+// once kIdleBlockLimit blocks have added nothing to the record, tells the
+// printer to drop the reading and leaves the last block as the reply shown.
+TEST(ReductionRetrieval, AReadingWithoutEndIsStopped) {
+  struct Case {
+    const char* what;
+    std::size_t dataPerBlock;  // every reply to a continuation, for ever
+    std::size_t blocks;        // ".+" replies taken, the first included
+  };
+  const Case cases[] = {
+      // 2132 bytes fill the record after 18 blocks of 120; 64 more follow.
+      {"blocks past the full record", 120, 18 + kIdleBlockLimit},
+      {"empty blocks", 0, 1 + kIdleBlockLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> sent;
+    const SendFn endless = [&](std::string_view command) {
+      sent.emplace_back(command);
+      // A safety net for the test itself: a real loop without end answers
+      // for ever.
+      return sent.size() < 100000 ? Block(Data(c.dataPerBlock)) : std::string(".-9999}");
+    };
+    const ReductionOutcome outcome = ProcessReductionReply(Block(Data(120)), endless);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.size(), c.blocks);  // the continuations, then the interruption
+    EXPECT_EQ(sent.back(), "\x1b.41N}");
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) EXPECT_EQ(sent[i], "\x1b.++}");
+    EXPECT_EQ(outcome.replyText, Block(Data(c.dataPerBlock)));
+    EXPECT_FALSE(outcome.infoText.has_value());
+    ASSERT_TRUE(outcome.message.has_value());
+    EXPECT_NE(outcome.message->find("interrompida"), std::string::npos) << *outcome.message;
+    EXPECT_NE(outcome.message->find(std::to_string(c.blocks) + " blocos"), std::string::npos)
+        << *outcome.message;
+  }
+
+  // One idle block fewer, and the printer ends the reading: all is well.
+  ScriptedPrinter printer;
+  for (std::size_t i = 0; i + 1 < kIdleBlockLimit; ++i) printer.replies.push_back(Block(""));
+  printer.replies.emplace_back(".]}");
+  const ReductionOutcome outcome = ProcessReductionReply(Block("A"), printer.Send());
+  EXPECT_EQ(outcome.replyText, ".]}");
+  EXPECT_TRUE(outcome.infoText.has_value());
+  EXPECT_FALSE(outcome.message.has_value());
+  EXPECT_EQ(printer.sent.back(), "\x1b.++}");
+}
+
 TEST(ReductionRetrieval, RefusedCommandSendsNothingMore) {
   ScriptedPrinter printer;
   const ReductionOutcome outcome = ProcessReductionReply(".-0012}", printer.Send());

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,9 +14,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 
 #include "capture/capture_file_name.h"
@@ -62,11 +66,13 @@ class CaptureWindowTest : public ::testing::Test {
   fs::path capturePath() const { return folder_ / TodayCaptureFileName(); }
   std::string captureFile() const { return ReadFile(capturePath()); }
 
-  // Runs `action` when the window next handles its events after the nth
-  // exchange with the printer: between two blocks of a run.
+  // Runs `action` on the window's thread between two blocks of a run: once
+  // the nth exchange with the printer has been handled, while the window
+  // waits for the reply to the next one (the printer link answers on a
+  // thread of its own, the window handles its events meanwhile).
   void betweenBlocks(std::size_t afterSends, std::function<void()> action) {
     console.link.duringSend = [this, afterSends, action] {
-      if (console.link.sent().size() == afterSends) {
+      if (console.link.sent().size() == afterSends + 1) {
         QTimer::singleShot(0, console.form.get(), action);
       }
     };
@@ -108,6 +114,21 @@ TEST_F(CaptureWindowTest, ARunFillsTheDaysFileAndTheViewAndOffersToSaveIt) {
   EXPECT_TRUE(view().isEmpty());
 }
 
+// A block holding the five bytes Windows-1252 leaves undefined reaches the
+// day's file and the saved copy byte for byte; the view shows them as their
+// C1 controls and the rest of the line as it is.
+TEST_F(CaptureWindowTest, EveryByteOfABlockReachesTheFileTheViewAndTheSavedCopy) {
+  console.select("SNSN");
+  const fs::path saved = folder_ / "leitura.txt";
+  console.dialogs.saveAs = QString::fromStdString(saved.string());
+  console.link.replies = {".+0001A\x81\x8D\x8F\x90\x9D\xC7Z}", ".]}"};
+  send();
+  const std::string line = "   A\x81\x8D\x8F\x90\x9D\xC7Z\r\n";
+  EXPECT_EQ(captureFile(), line);
+  EXPECT_EQ(ReadFile(saved), line);
+  EXPECT_EQ(view(), QStringLiteral("   A\u0081\u008D\u008F\u0090\u009DÇZ"));
+}
+
 TEST_F(CaptureWindowTest, WhileARunGoesOnTheWindowShowsItAndOnlyCancelActs) {
   console.select("SNSN");
   console.link.replies = {".+0001A}", ".+0002B}", ".+0003C}", ".]}"};
@@ -128,8 +149,9 @@ TEST_F(CaptureWindowTest, WhileARunGoesOnTheWindowShowsItAndOnlyCancelActs) {
     during.cancel = console.find<QPushButton>("BtCancela")->isEnabled();
     during.closed = !console.form->close();  // refused: the window stays
     during.closed = !console.form->isVisible();
+    const std::size_t sentBefore = console.link.sent().size();
     console.form->BtEnviaClick();  // a second send starts nothing
-    during.sentAfterSecondSend = console.link.sent().size();
+    during.sentAfterSecondSend = console.link.sent().size() - sentBefore;
   });
   send();
 
@@ -142,7 +164,7 @@ TEST_F(CaptureWindowTest, WhileARunGoesOnTheWindowShowsItAndOnlyCancelActs) {
   EXPECT_FALSE(during.exit);
   EXPECT_TRUE(during.cancel);
   EXPECT_FALSE(during.closed);
-  EXPECT_EQ(during.sentAfterSecondSend, 2u);
+  EXPECT_EQ(during.sentAfterSecondSend, 0u);
   EXPECT_EQ(console.dialogs.messages.size(), 1);  // why the window did not close
 
   // All back once the run has ended.
@@ -173,11 +195,89 @@ TEST_F(CaptureWindowTest, CancelStopsTheRunAfterItsNextBlock) {
   // Nothing was saved but the day's capture file.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 
-  // The next run starts afresh.
+  // The next run starts afresh (reopening the port first waits for the
+  // exchange the cancelled run no longer waited for).
+  console.open();
   console.link.replies = {".+0001E}", ".]}"};
   send();
   EXPECT_EQ(captureFile(), "   E\r\n");
   EXPECT_FALSE(console.form->state().captureCancelled);
+}
+
+// A printer that falls silent in the middle of a capture (or before its
+// first block): while the block is awaited the window keeps handling its
+// events - a timer keeps firing - and "&Cancelar" ends the run within a
+// tenth of a second, every block received kept in the day's file.
+TEST_F(CaptureWindowTest, ASilentPrinterLeavesTheWindowAnsweringAndCancelActsAtOnce) {
+  struct Case {
+    std::size_t silentExchange;  // the exchange the printer does not answer
+    bool file;
+    std::string content;
+  };
+  const Case cases[] = {{1, false, ""}, {3, true, "   A\r\n   B\r\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.silentExchange);
+    console.select("SNSN");
+    console.link.calls.clear();
+    console.dialogs.messages.clear();
+    console.link.replies = {".+0001A}", ".+0002B}"};
+    if (c.silentExchange == 1) console.link.replies.clear();
+
+    QTimer ping;
+    ping.setInterval(5);
+    int pings = 0;
+    QElapsedTimer clock;
+    qint64 cancelledAt = -1;
+    QObject::connect(&ping, &QTimer::timeout, [&] {
+      if (++pings < 10) return;
+      ping.stop();
+      cancelledAt = clock.nsecsElapsed();
+      console.find<QPushButton>("BtCancela")->click();
+    });
+    // The silent exchange starts the pings once the window waits for it and
+    // holds its reply until the test lets it go - or, so that a window that
+    // cannot stop waiting still ends the test, until three seconds have
+    // passed, when the printer's link gives up as prnlink does.
+    std::mutex mutex;
+    std::condition_variable letGo;
+    bool free = false;
+    console.link.duringSend = [&] {
+      if (console.link.sent().size() != c.silentExchange) return;
+      QTimer::singleShot(0, &ping, [&] { ping.start(); });
+      std::unique_lock lock(mutex);
+      letGo.wait_for(lock, std::chrono::seconds(3), [&] { return free; });
+      console.link.replies.assign(1, ".-COM1 sem resposta do ECF em 3 s}");
+    };
+    clock.start();
+    send();
+    const qint64 endedAt = clock.nsecsElapsed();
+    {
+      std::lock_guard lock(mutex);
+      free = true;
+    }
+    letGo.notify_all();
+
+    EXPECT_EQ(pings, 10);
+    ASSERT_GE(cancelledAt, 0) << "the window handled no events while the block was awaited";
+    const double cancelMs = static_cast<double>(endedAt - cancelledAt) / 1e6;
+    EXPECT_LT(cancelMs, 100.0);
+    RecordProperty("cancel_ms_exchange_" + std::to_string(c.silentExchange),
+                   std::to_string(cancelMs));
+    EXPECT_FALSE(console.form->capture().running());
+    EXPECT_TRUE(console.form->state().captureCancelled);
+    EXPECT_TRUE(console.find<QPushButton>("BtEnvia")->isEnabled());
+    EXPECT_EQ(fs::exists(capturePath()), c.file);
+    if (c.file) {
+      EXPECT_EQ(captureFile(), c.content);
+    }
+
+    // The reply that comes after all is dropped: no refusal, no message.
+    console.open();
+    EXPECT_EQ(console.link.sent().size(), c.silentExchange);
+    EXPECT_TRUE(console.dialogs.messages.isEmpty())
+        << console.dialogs.messages.join(u'|').toStdString();
+    console.link.duringSend = nullptr;
+  }
 }
 
 TEST_F(CaptureWindowTest, ARefusedFirstCommandLeavesNoFileAndAnEmptyPage) {
@@ -317,8 +417,11 @@ TEST_F(CaptureWindowTest, OnLineReadingsOfEsc15And16HandTheirRangeToTheCapture) 
   console.link.replies = {".+0001A}", ".+0002B}", ".+0003}", ".+0003C}"};
   betweenBlocks(2, [&] { console.find<QPushButton>("BtCancela")->click(); });
   send();
+  console.open();  // waits for what is still on its way to the printer
+  // The interruption goes out behind the exchange under way, whose reply
+  // the cancelled run no longer waits for.
   EXPECT_EQ(console.link.sent(),
-            (std::vector<std::string>{"\x1b.16010224290224# }", kContinue, kInterrupt, kContinue}));
+            (std::vector<std::string>{"\x1b.16010224290224# }", kContinue, kContinue, kInterrupt}));
   EXPECT_EQ(console.dialogs.messages, QStringList{QStringLiteral("Operação Cancelada")});
   EXPECT_EQ(captureFile(), "   A\r\n   B\r\n");
   EXPECT_EQ(f.text("EdSnIni"), "01/02/24");

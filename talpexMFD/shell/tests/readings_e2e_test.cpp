@@ -8,6 +8,8 @@
 #include <stdlib.h>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -280,6 +282,52 @@ TEST_F(ReadingsEndToEnd, ACancelledCaptureKeepsWhatCameBeforeIt) {
   capture("SN1");
   EXPECT_GT(lines("Memosn").size(), 3);
   EXPECT_TRUE(text("Memosn").contains(QStringLiteral("LEITURA X")));
+}
+
+// The printer falls silent in the middle of a capture (it holds its replies
+// back): the window keeps handling its events while the block is awaited,
+// and "&Cancelar" ends the run within a tenth of a second, the blocks
+// received kept in the day's file.
+TEST_F(ReadingsEndToEnd, APrinterGoneSilentMidCaptureLeavesTheWindowAnswering) {
+  Start();
+  // prnlink gives an unanswered command up after one second.
+  find<QLineEdit>("Tempo")->setText(QStringLiteral("01"));
+  find<QPushButton>("Button2")->click();
+  select("SNSN");
+  int shownWhenSilent = 0;
+  int pings = 0;
+  QElapsedTimer clock;
+  qint64 cancelledAt = -1;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (shownWhenSilent == 0) {
+      if (!find<QWidget>("Memosn")->isVisible() || lines("Memosn").size() < 3) return;
+      shownWhenSilent = static_cast<int>(lines("Memosn").size());
+      velto::emu::Faults silent;
+      silent.replyDelayMs = 60000;
+      emulator_->SetFaults(silent);
+      return;
+    }
+    if (++pings < 20) return;  // a tenth of a second of a silent printer
+    watch.stop();
+    cancelledAt = clock.nsecsElapsed();
+    find<QPushButton>("BtCancela")->click();
+  });
+  watch.start();
+  clock.start();
+  capture("SN4", "1", "999999");
+  const qint64 endedAt = clock.nsecsElapsed();
+
+  EXPECT_EQ(pings, 20);
+  ASSERT_GE(cancelledAt, 0) << "the window handled no events while the block was awaited";
+  const double cancelMs = static_cast<double>(endedAt - cancelledAt) / 1e6;
+  EXPECT_LT(cancelMs, 100.0);
+  RecordProperty("cancel_ms", std::to_string(cancelMs));
+  EXPECT_GE(lines("Memosn").size(), shownWhenSilent);
+  EXPECT_EQ(captureFileLines(), lines("Memosn"));
+  EXPECT_TRUE(form_->state().captureCancelled);
+  EXPECT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join(' ').toStdString();
 }
 
 TEST_F(ReadingsEndToEnd, ThePrintersRefusalsEndTheCapture) {

@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "scripted_link.h"
+#include "velto/cp1252.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -127,6 +128,105 @@ TEST_F(ReadingsWindow, ReductionDataIsCollectedBlockByBlockIntoInfoRZ) {
   EXPECT_EQ(console.link.sent().size(), 2u);
   EXPECT_EQ(memo("InfoRZ")->toPlainText(), info);
   EXPECT_EQ(reply(), QStringLiteral(".-0015Seqüência de comandos inválida}"));
+}
+
+// A printer (or a line fault) that answers every continuation request with
+// another block: the send cycle stops the reading once the record is full
+// and many more blocks have come, tells the operator, shows the last reply
+// and interrupts the printer's reading.
+TEST_F(ReadingsWindow, AReductionReadingWithoutEndIsStoppedAndThePrinterInterrupted) {
+  console.select("ESC.59");
+  const std::string block = ".+0000" + std::string(120, 'A') + "}";
+  std::size_t exchanges = 0;
+  console.link.duringSend = [&] {
+    // Only so that a loop without end ends for this test: a refusal after
+    // ten thousand blocks.
+    console.link.replies.assign(1, ++exchanges < 10000 ? block : std::string(".-9999}"));
+  };
+  send();
+
+  const std::vector<std::string> sent = console.link.sent();
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_LT(sent.size(), 200u);
+  EXPECT_EQ(sent.front().substr(0, 4), "\x1b.59");
+  EXPECT_EQ(sent[sent.size() - 2], "\x1b.++}");
+  EXPECT_EQ(sent.back(), "\x1b.41N}");
+  ASSERT_EQ(console.dialogs.messages.size(), 1);
+  EXPECT_TRUE(console.dialogs.messages[0].contains(QStringLiteral("interrompida")))
+      << console.dialogs.messages[0].toStdString();
+  EXPECT_EQ(reply(), QString::fromStdString(block));
+  EXPECT_EQ(console.form->replyText(), block);
+  EXPECT_TRUE(memo("InfoRZ")->toPlainText().isEmpty());
+  EXPECT_TRUE(console.find<QPushButton>("BtEnvia")->isEnabled());
+  EXPECT_EQ(console.form->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The five bytes Windows-1252 leaves undefined, in a reply: the decoded memo
+// shows them as their C1 controls and every other character as it was - its
+// accented labels above all - and the reply area shows the reply as sent.
+TEST_F(ReadingsWindow, UndefinedBytesShowAsControlsAndLeaveTheRestIntact) {
+  const std::string undefined = "\x81\x8D\x8F\x90\x9D";
+  // Each reply holds "X" where the bytes go; the same reply with the bytes
+  // in their place must read the same once they are taken for "X" again.
+  std::string totals = ".+00013VELXOXXXX12345";  // ESC.27 type 3: Marca, Número de série
+  totals.resize(108, '0');
+  totals += "}";
+  const std::string status = Place(Place(".+0042003", 11, "ABXXXXXC"), 125, "N") + "}";
+  struct Case {
+    const char* page;
+    const char* memo;
+    std::string reply;
+  };
+  const Case cases[] = {{"ESC.27", "Memo27", totals}, {"ESC.28", "Memo28", status}};
+  auto asX = [&](QString text) {
+    for (const char b : undefined) text.replace(QChar(static_cast<unsigned char>(b)), u'X');
+    return text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    console.select(c.page);
+    if (std::string_view(c.page) == "ESC.27") {
+      console.find<QRadioButton>("Tipo27_3")->setChecked(true);
+    }
+    std::string marked = c.reply;
+    std::size_t next = 0;
+    for (char& ch : marked) {
+      if (ch == 'X') ch = undefined[next++ % undefined.size()];
+    }
+    console.link.replies = {c.reply};
+    send();
+    const QString clean = memo(c.memo)->toPlainText();
+    const QString cleanReply = reply();
+    console.link.replies = {marked};
+    send();
+    const QString shown = memo(c.memo)->toPlainText();
+
+    EXPECT_NE(shown, clean);
+    EXPECT_TRUE(shown.contains(QChar(0x81)));
+    EXPECT_EQ(asX(shown), clean) << shown.toStdString();
+    EXPECT_EQ(console.form->replyText(), marked);
+    EXPECT_EQ(reply(), QString::fromStdString(velto::Cp1252ToUtf8(marked)));
+    EXPECT_EQ(asX(reply()), cleanReply);
+  }
+  const QStringList totalsLines = memo("Memo27")->toPlainText().split(u'\n');
+  ASSERT_GE(totalsLines.size(), 3);
+  EXPECT_EQ(totalsLines[1], QStringLiteral("Marca:VEL\u0081O"));
+  EXPECT_EQ(totalsLines[2], QStringLiteral("Número de série:\u008D\u008F\u0090\u009D12345"));
+
+  // InfoRZ: the record of ESC.59.
+  console.select("ESC.59");
+  std::string record(2132, ' ');
+  record.replace(21, 8, "VEL\x81O QX");
+  console.link.replies.clear();
+  for (std::size_t at = 0; at < record.size(); at += 120) {
+    console.link.replies.push_back(".+0001" + record.substr(at, 120) + "}");
+  }
+  console.link.replies.push_back(".]}");
+  send();
+  const QString info = memo("InfoRZ")->toPlainText();
+  EXPECT_TRUE(info.startsWith(QStringLiteral("Modelo:           VEL\u0081O QX")))
+      << info.toStdString();
+  EXPECT_TRUE(info.contains(QStringLiteral("\nUsuário Nº:       ")));
 }
 
 }  // namespace

@@ -19,6 +19,9 @@
 
 namespace talpex::shell::testing {
 
+// A capture's exchanges reach it on the window's link thread, one at a
+// time; pressing "&ABRIR" (Console::open) waits until every exchange asked
+// for has ended.
 class ScriptedLink : public CommandLink {
  public:
   struct Call {
