@@ -201,13 +201,16 @@ TEST_F(WholeChain, APrinterWithoutReductionsStopsTheRunAtTheFirstCapture) {
   // leaves no file.
   StartEmulator();
   const Outcome out = RunCaptureTest();
-  EXPECT_EQ(out.status, 0);
-  // The capture library says why in a line of its own; then the box.
-  EXPECT_EQ(out.errors.substr(0, out.errors.find('\n') + 1),
-            "drenix: o ECF recusou a leitura (.-0026 Nenhum dado na faixa solicitada}); " +
-                (dir / "TEMP2/SUB1/SUB2/MTall.BIN").string() + " ficou como estava\n");
-  EXPECT_EQ(out.errors.substr(out.errors.find('\n') + 1),
-            DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
+  EXPECT_EQ(out.status, 4);  // a failed CaptBinDllECF
+  // The capture library says why in a line of its own; then the failed
+  // call, and the box.
+  EXPECT_EQ(
+      out.errors,
+      "drenix: o ECF recusou a leitura (.-0026 Nenhum dado na faixa solicitada}); " +
+          (dir / "TEMP2/SUB1/SUB2/MTall.BIN").string() +
+          " ficou como estava\n"
+          "capturetest: chamada 5, CaptBinDllECF(4, \"c:\\TEMP2\\SUB1\\SUB2\\MTall.BIN\"): 0\n" +
+          DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
   EXPECT_FALSE(fs::exists(dir / "TEMP2/SUB1/SUB2/MTall.BIN"));
   EXPECT_TRUE(fs::is_empty(dir / "TEMP2/SUB1/SUB2"));
 }
