@@ -215,5 +215,18 @@ TEST_F(WholeChain, APrinterWithoutReductionsStopsTheRunAtTheFirstCapture) {
   EXPECT_TRUE(fs::is_empty(dir / "TEMP2/SUB1/SUB2"));
 }
 
+TEST_F(WholeChain, APortThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  // No printer: COM1 names a device that is not there. The box keeps its
+  // text; standard error says which device and why, and which call failed.
+  const Outcome out = RunCaptureTest();
+  EXPECT_EQ(out.status, 3);  // a failed OpenDllECF
+  // Once for OpenDllPorta, whose result the program does not look at, and
+  // once for OpenDllECF.
+  const std::string cause = "drenix: COM1 não pôde ser aberta (" + (dir / "ttyECF").string() +
+                            ": Arquivo ou diretório inexistente)\n";
+  EXPECT_EQ(out.errors, cause + cause + "capturetest: chamada 2, OpenDllECF(1, 115200): -1\n" +
+                            DialogOnStderr("E R R O", "erro no retorno de OpenECF()"));
+}
+
 }  // namespace
 }  // namespace capturetest::testing
