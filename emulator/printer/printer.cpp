@@ -2,6 +2,9 @@
 // transaction per command, the block-wise readings and the paper file.
 #include "printer/printer.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <stdexcept>
@@ -21,10 +24,22 @@ constexpr std::string_view kContinue = "\x1b.++}";
 constexpr std::string_view kSpeedProbe = "*34";
 constexpr std::size_t kMaxReply = 255;
 
+// The paper file must take the tape before anything is printed: a tape
+// that cannot be written is refused at the start, not dropped later.
+const PrinterOptions& CheckPaper(const PrinterOptions& options) {
+  if (options.paperPath.empty()) return options;
+  std::FILE* paper = std::fopen(options.paperPath.c_str(), "ab");
+  if (paper == nullptr) {
+    throw std::runtime_error("paper file " + options.paperPath + ": " + std::strerror(errno));
+  }
+  std::fclose(paper);
+  return options;
+}
+
 class VeltoPrinter final : public Printer {
  public:
   explicit VeltoPrinter(const PrinterOptions& options)
-      : options_(options),
+      : options_(CheckPaper(options)),
         store_(options.statePath, options.freshState),
         state_(store_.Load()),
         ecf_(state_, store_, options_,
@@ -33,8 +48,10 @@ class VeltoPrinter final : public Printer {
   std::string Execute(std::string_view command) override {
     try {
       return Run(command);
+    } catch (const std::exception& e) {
+      return StorageFailed(e.what());
     } catch (...) {
-      return ErrorReply(ErrorCode::kStorage);
+      return StorageFailed("unknown failure");
     }
   }
 
@@ -53,23 +70,39 @@ class VeltoPrinter final : public Printer {
     std::string_view params = command.substr(4, command.size() - 5);
 
     State before = state_;
-    if (!store_.Begin()) return ErrorReply(ErrorCode::kStorage);
+    if (!store_.Begin()) return StorageFailed(store_.LastError());
     try {
       FieldReader reader(params);
       Reply reply = handler(ecf_, reader);
       state_.sequence += 1;
       state_.lastCommand = number;
       store_.Save(before, state_);
-      if (!store_.Commit()) throw std::runtime_error("commit");
+      if (!store_.Commit()) throw std::runtime_error(store_.LastError());
       AppendPaper(ecf_.TakePaper());
+      reported_.clear();
       return Format(reply);
     } catch (const Refusal& refusal) {
       Undo(before);
       return ErrorReply(refusal.code);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       Undo(before);
-      return ErrorReply(ErrorCode::kStorage);
+      return StorageFailed(e.what());
     }
+  }
+
+  // The printer's memory failed: the command is refused with ".-0036", and
+  // the reason is told once (until a command succeeds again).
+  std::string StorageFailed(const std::string& reason) {
+    if (reason != reported_) {
+      reported_ = reason;
+      const std::string text = reason + " (every command answers .-0036 until it can be written)";
+      if (options_.report) {
+        options_.report(text);
+      } else {
+        std::fprintf(stderr, "velto-emu: %s\n", text.c_str());
+      }
+    }
+    return ErrorReply(ErrorCode::kStorage);
   }
 
   void Undo(const State& before) {
@@ -121,6 +154,7 @@ class VeltoPrinter final : public Printer {
   Ecf ecf_;
   std::deque<std::string> reading_;
   std::int64_t block_ = 0;
+  std::string reported_;  // the storage failure last told
 };
 
 }  // namespace
