@@ -145,6 +145,7 @@ TEST_F(WholeChain, TheSequenceLeavesTheReadingsOfThePrinterInItsFiles) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.errors, "");
   emulator->Stop();
+  emulator.reset();  // one printer at a time on a state file
 
   // What the same state answers when asked directly.
   auto p = PrinterAt(state, clock);
