@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <stdexcept>
 
 #include "printer/commands.h"
@@ -95,14 +94,17 @@ class VeltoPrinter final : public Printer {
   std::string StorageFailed(const std::string& reason) {
     if (reason != reported_) {
       reported_ = reason;
-      const std::string text = reason + " (every command answers .-0036 until it can be written)";
-      if (options_.report) {
-        options_.report(text);
-      } else {
-        std::fprintf(stderr, "velto-emu: %s\n", text.c_str());
-      }
+      Report(reason + " (every command answers .-0036 until it can be written)");
     }
     return ErrorReply(ErrorCode::kStorage);
+  }
+
+  void Report(const std::string& text) {
+    if (options_.report) {
+      options_.report(text);
+    } else {
+      std::fprintf(stderr, "velto-emu: %s\n", text.c_str());
+    }
   }
 
   void Undo(const State& before) {
@@ -142,10 +144,30 @@ class VeltoPrinter final : public Printer {
     return ".+" + Digits(block_, 4) + data + "}";
   }
 
+  // The tape goes to the paper file; a file that stops taking it (its
+  // folder removed, a full disk) is told once, until it takes the tape again.
   void AppendPaper(const std::vector<std::string>& lines) {
     if (options_.paperPath.empty() || lines.empty()) return;
-    std::ofstream paper(options_.paperPath, std::ios::app | std::ios::binary);
-    for (const auto& line : lines) paper << Cp1252ToUtf8(line) << '\n';
+    std::FILE* paper = std::fopen(options_.paperPath.c_str(), "ab");
+    bool written = paper != nullptr;
+    int error = errno;
+    for (const auto& line : lines) {
+      if (!written) break;
+      const std::string text = Cp1252ToUtf8(line) + "\n";
+      written = std::fwrite(text.data(), 1, text.size(), paper) == text.size();
+      error = errno;
+    }
+    if (paper != nullptr && std::fclose(paper) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (written) {
+      paperFailed_ = false;
+    } else if (!paperFailed_) {
+      paperFailed_ = true;
+      Report("paper file " + options_.paperPath + ": " + std::strerror(error) +
+             " (the printed tape is lost until it can be written)");
+    }
   }
 
   PrinterOptions options_;
@@ -154,7 +176,8 @@ class VeltoPrinter final : public Printer {
   Ecf ecf_;
   std::deque<std::string> reading_;
   std::int64_t block_ = 0;
-  std::string reported_;  // the storage failure last told
+  std::string reported_;      // the storage failure last told
+  bool paperFailed_ = false;  // the paper file's failure has been told
 };
 
 }  // namespace

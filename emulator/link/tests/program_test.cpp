@@ -248,6 +248,26 @@ TEST(ProgramTest, AStateFileThatCannotBeWrittenIsNamedOnceAndEveryCommandRefused
                                   "it can be written)\n");
 }
 
+TEST(ProgramTest, APaperFileThatStopsTakingTheTapeIsNamedOnce) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "tape");
+  const std::string paper = (dir / "tape/paper.txt").string();
+  Program program({"--paper", paper, "--link", (dir / "COM1").string(), "--no-pace"});
+  ASSERT_EQ(program.ReadOut(5s), (dir / "COM1").string());
+  TestHost host((dir / "COM1").string(), 9600);
+  ASSERT_TRUE(Exchange(host, "\x1b.13N}").starts_with(".+"));  // an X reading, printed
+  EXPECT_NE(std::filesystem::file_size(paper), 0u);
+
+  std::filesystem::remove_all(dir / "tape");
+  EXPECT_TRUE(Exchange(host, "\x1b.13N}").starts_with(".+"));
+  EXPECT_TRUE(Exchange(host, "\x1b.13N}").starts_with(".+"));
+  host.Close();
+  EXPECT_EQ(program.Stop(), 0);
+  EXPECT_EQ(program.Errors(), "velto-emu: paper file " + paper +
+                                  ": No such file or directory (the printed tape is lost until "
+                                  "it can be written)\n");
+}
+
 #else
 
 TEST(ProgramTest, ServesThroughItsLinkAndEndsOnSigterm) {
