@@ -80,12 +80,15 @@ TEST_F(CaptureTestUnderFaults, ALineThatDropsMidCaptureEndsTheRunInWordsKeepingT
   const Run run = RunCaptureTest(root_ / "run");
   EXPECT_FALSE(run.end.timedOut);
   EXPECT_LT(run.seconds, 10.0);
-  EXPECT_EQ(run.end.status, 0);
+  EXPECT_EQ(run.end.status, 4);  // a failed CaptBinDllECF
   const fs::path mtall = root_ / "run/TEMP2/SUB1/SUB2/MTall.BIN";
-  EXPECT_EQ(run.errors,
-            "drenix: o ECF parou de responder (sem resposta, linha caída ou com ruído) "
-            "depois de 10 bloco(s); os blocos recebidos ficaram em " +
-                mtall.string() + "\n[E R R O]\nerro no retorno de CaptBinDllECF()\n");
+  EXPECT_EQ(
+      run.errors,
+      "drenix: o ECF parou de responder (sem resposta, linha caída ou com ruído) "
+      "depois de 10 bloco(s); os blocos recebidos ficaram em " +
+          mtall.string() +
+          "\ncapturetest: chamada 5, CaptBinDllECF(4, \"c:\\TEMP2\\SUB1\\SUB2\\MTall.BIN\"): -1"
+          "\n[E R R O]\nerro no retorno de CaptBinDllECF()\n");
   EXPECT_EQ(ReadFile(mtall), firstTen);
 }
 

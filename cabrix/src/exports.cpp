@@ -15,12 +15,15 @@
 #include "binary_lock.h"
 #include "cabrix.h"
 #include "cabrix_dialog.h"
+#include "cabrix_open_failure.h"
 #include "framing.h"
 #include "log.h"
+#include "open_failure.h"
 #include "platform.h"
 #include "port.h"
 #include "settings.h"
 #include "text_format.h"
+#include "velto/cp1252.h"
 #include "velto/dialog.h"
 #include "velto/frame_codec.h"
 #include "worker.h"
@@ -237,6 +240,17 @@ CABRIX_API int32_t CABRIX_CALL ECFGetBaudRateSerial(void) {
 
 CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) {
   velto::SetDialogHandler(handler);
+}
+
+CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
+  const std::string utf8 = OpenFailure();
+  const std::string text = velto::Utf8ToCp1252(utf8).value_or(utf8);
+  if (buffer != nullptr && size > 0) {
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return static_cast<int>(text.size());
 }
 
 }  // extern "C"

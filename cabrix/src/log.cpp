@@ -73,6 +73,21 @@ bool StartDate(FileHandle file, int* day, int* month, int* year, bool* empty) {
 
 std::atomic<bool> g_dialogShowing{false};
 
+// The log file whose failure was last shown; guarded by LogLock. Every
+// entry of a command would bring its own dialog while the file cannot be
+// written, so a failing file is shown once, saying so, and again only after
+// an entry has been written to it.
+std::string g_failingFile;
+
+int FileFailed(const std::string& message, const std::string& name) {
+  if (g_failingFile != name) {
+    g_failingFile = name;
+    ShowError(message +
+              "\r\nNovos erros deste LOG não serão mostrados até que ele volte a ser gravado.");
+  }
+  return -1;
+}
+
 struct LogRelease {
   ~LogRelease() { LogLock().Release(); }
 };
@@ -109,10 +124,7 @@ int WriteLog(int kind, const void* text, std::size_t length) {
     MakeFolder(DriveRoot() + kFolderSeparator + "TEMP");
     MakeFolder(LogFolder());
     fd = CreateEmptyFile(name);
-    if (fd == kNoFile) {
-      ShowError("ERRO ao abrir o LOG serial \r\n" + name);
-      return -1;
-    }
+    if (fd == kNoFile) return FileFailed("ERRO ao abrir o LOG serial \r\n" + name, name);
   }
 
   bool reset = false;
@@ -133,31 +145,18 @@ int WriteLog(int kind, const void* text, std::size_t length) {
     }
   }
   if (reset) {
-    if (!CloseFile(fd)) {
-      ShowError("ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD");
-      return -1;
-    }
+    if (!CloseFile(fd)) return FileFailed("ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD", name);
     fd = CreateEmptyFile(name);
-    if (fd == kNoFile) {
-      ShowError("ERRO ao criar o LOG serial \r\n" + name);
-      return -1;
-    }
-    if (!CloseFile(fd)) {
-      ShowError("ERRO ao fechar o LOG serial \r\n" + name);
-      return -1;
-    }
+    if (fd == kNoFile) return FileFailed("ERRO ao criar o LOG serial \r\n" + name, name);
+    if (!CloseFile(fd)) return FileFailed("ERRO ao fechar o LOG serial \r\n" + name, name);
     fd = OpenFileForAppend(name);
     if (fd == kNoFile) fd = CreateEmptyFile(name);
-    if (fd == kNoFile) {
-      ShowError("ERRO ao abrir o LOG serial \r\n" + name);
-      return -1;
-    }
+    if (fd == kNoFile) return FileFailed("ERRO ao abrir o LOG serial \r\n" + name, name);
   }
 
   auto fail = [&] {
     CloseFile(fd);
-    ShowError("ERRO de gravação do LOG serial \r\n" + name);
-    return -1;
+    return FileFailed("ERRO de gravação do LOG serial \r\n" + name, name);
   };
   if (reset && !WriteAll(fd, resetNotice.data(), resetNotice.size())) return fail();
 
@@ -196,9 +195,9 @@ int WriteLog(int kind, const void* text, std::size_t length) {
   }
 
   if (!CloseFile(fd)) {
-    ShowError("ERRO no Fechamento do Arquivo LOG serial em \r\n" + name);
-    return -1;
+    return FileFailed("ERRO no Fechamento do Arquivo LOG serial em \r\n" + name, name);
   }
+  g_failingFile.clear();
   return 0;
 }
 

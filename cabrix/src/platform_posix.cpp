@@ -17,8 +17,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "open_failure.h"
 #include "platform.h"
 #include "settings.h"
+#include "velto/system_error.h"
 
 #if __has_include(<linux/serial.h>)
 #include <linux/serial.h>
@@ -254,18 +256,26 @@ std::string DevicePath(int index) {
 std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   const std::string path = DevicePath(index);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    SetOpenFailure(OpenFailureText(path, errno));
+    return nullptr;
+  }
+  auto fail = [&](std::string reason) {
+    ::close(fd);
+    SetOpenFailure(OpenFailureText(path, reason));
+    return nullptr;
+  };
+  if (!isatty(fd)) return fail("não é uma porta serial (" + velto::SystemErrorText(ENOTTY) + ")");
   // Exclusive, like a COM port: another holder of the lock (or, for users
   // without the right to override it, of the terminal) makes the open fail.
-  if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
-    ::close(fd);
-    return nullptr;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    return fail(error == EWOULDBLOCK ? std::string("porta em uso por outro programa")
+                                     : velto::SystemErrorText(error));
   }
+  if (ioctl(fd, TIOCEXCL) != 0) return fail(velto::SystemErrorText(errno));
   const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (wake < 0) {
-    ::close(fd);
-    return nullptr;
-  }
+  if (wake < 0) return fail(velto::SystemErrorText(errno));
   return std::make_unique<TermiosDevice>(fd, wake);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "cabrix.h"
+#include "open_failure.h"
 #include "platform.h"
 #include "settings.h"
 
@@ -18,6 +19,25 @@ namespace {
 // Windows that have no modem lines to give (a COM port that the system
 // maps onto a pseudo-terminal) refuse the modem calls with this error.
 constexpr DWORD kNoModemLines = ERROR_NOT_SUPPORTED;
+
+// The system's text for an error code, in the system's language (UTF-8).
+std::string SystemMessage(DWORD error) {
+  wchar_t* wide = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&wide), 0, nullptr);
+  std::string text;
+  if (n > 0) {
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), nullptr, 0, nullptr, nullptr);
+    text.resize(static_cast<std::size_t>(size));
+    WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(n), text.data(), size, nullptr, nullptr);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+  }
+  LocalFree(wide);
+  return text.empty() ? "erro " + std::to_string(error) : text;
+}
 
 class CommDevice final : public SerialDevice {
  public:
@@ -165,7 +185,10 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   // Not shared: a port that another program holds fails to open.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_NO_BUFFERING, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  if (h == INVALID_HANDLE_VALUE) {
+    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
+    return nullptr;
+  }
   // The time-outs found are put back at the close. The line settings come
   // next, from the port driver (SerialDevice::Apply).
   COMMTIMEOUTS saved{};
@@ -180,6 +203,7 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   ok = ok && SetCommTimeouts(h, &immediate);
   HANDLE wake = ok ? CreateEventA(nullptr, FALSE, FALSE, nullptr) : nullptr;
   if (wake == nullptr) {
+    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
     CloseHandle(h);
     return nullptr;
   }

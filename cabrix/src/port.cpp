@@ -8,6 +8,7 @@
 #include <string>
 
 #include "log.h"
+#include "open_failure.h"
 #include "platform.h"
 #include "settings.h"
 #include "text_format.h"
@@ -86,6 +87,7 @@ std::uint32_t BaudOfCode(int code) {
 
 int SioOpenPort(int p, int inputQueue, int /*outputQueue*/) {
   if (!ValidIndex(p)) return kBadIndex;
+  SetOpenFailure({});
   std::shared_ptr<SerialDevice> dev = OpenDevice(p);
   PortEntry& e = Entry(p);
   {
@@ -95,10 +97,16 @@ int SioOpenPort(int p, int inputQueue, int /*outputQueue*/) {
     e.rxHead = e.rxTail = 0;
     e.line = Table().defaults;
   }
-  if (!dev) return kSystemError;
+  if (!dev) {
+    if (OpenFailure().empty()) SetOpenFailure(OpenFailureText(DevicePath(p), "falha na abertura"));
+    return kSystemError;
+  }
   // XonLim and XoffLim have no counterpart: the line runs without flow control.
   (void)inputQueue;
-  if (!dev->Apply(e.line)) return kSystemError;
+  if (!dev->Apply(e.line)) {
+    SetOpenFailure(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
+    return kSystemError;
+  }
   dev->TakeLineErrors();  // drop pending errors
   return 0;
 }

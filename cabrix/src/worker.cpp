@@ -14,6 +14,7 @@
 #include "link_state.h"
 #include "log.h"
 #include "log_secrets.h"
+#include "open_failure.h"
 #include "platform.h"
 #include "port.h"
 #include "settings.h"
@@ -213,6 +214,8 @@ int OpenLink(int port, int baud, int connectTime) {
     const std::string which = Format("<<<< Porta informada COM%d  >>>>", port);
     LogNotice(which);
     ShowError(which);
+    // What the system said, with the device it was asked for.
+    LogNotice("<<<< " + OpenFailure() + " >>>>");
     return -1;
   }
   LogNotice(

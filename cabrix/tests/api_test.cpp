@@ -22,8 +22,10 @@
 
 #include "cabrix.h"
 #include "cabrix_dialog.h"
+#include "cabrix_open_failure.h"
 #include "pty_peer.h"
 #include "velto/cp1252.h"
+#include "velto/system_error.h"
 
 namespace cabrix::testing {
 namespace {
@@ -41,6 +43,7 @@ struct Api {
   decltype(&ECFSetTempoAckSerial) tempoAck;
   decltype(&ECFGetBaudRateSerial) baudRate;
   decltype(&CabrixSetDialogHandler) setDialogs;
+  decltype(&CabrixOpenFailure) openFailure;
 };
 
 template <class F>
@@ -66,6 +69,7 @@ const Api& Lib() {
     Bind(lib, a.tempoAck, "ECFSetTempoAckSerial");
     Bind(lib, a.baudRate, "ECFGetBaudRateSerial");
     Bind(lib, a.setDialogs, "CabrixSetDialogHandler");
+    Bind(lib, a.openFailure, "CabrixOpenFailure");
     return a;
   }();
   return api;
@@ -261,7 +265,83 @@ TEST_F(ApiTest, OpenChecksItsArguments) {
   EXPECT_EQ(TakeDialogs(),
             (std::vector<std::string>{"CONFLITO DE PORTA NO SISTEMA \r\nstatus =(-103)",
                                       "<<<< Porta informada COM1  >>>>"}));
+  EXPECT_NE(LogText().find("<<<< " + peer.slave() + ": porta em uso por outro programa >>>>"),
+            std::string::npos);
   ::close(holder);
+}
+
+std::string OpenFailureText() {
+  char text[512];
+  const int n = Lib().openFailure(text, sizeof text);
+  EXPECT_LT(n, static_cast<int>(sizeof text));
+  return velto::Cp1252ToUtf8(text);
+}
+
+TEST_F(ApiTest, AFailedOpenNamesTheDeviceAndTheSystemsReason) {
+  const std::string plain = root_ + "/not-a-port";
+  { std::ofstream(plain) << "x"; }
+  // Tests run as root, who may open any file: a missing path and a file
+  // that is no serial device are what nobody can open as a port. (The
+  // permission text itself is the C library's, tested in common.)
+  const struct {
+    std::string device;
+    std::string reason;
+  } cases[] = {
+      {root_ + "/no-such-port", "Arquivo ou diretório inexistente"},
+      {plain, "não é uma porta serial (" + velto::SystemErrorText(ENOTTY) + ")"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    setenv("CABRIX_COM1", c.device.c_str(), 1);
+    EXPECT_EQ(Open(), -1);
+    // The dialogs keep their texts; the log and the host learn the cause.
+    EXPECT_EQ(TakeDialogs(),
+              (std::vector<std::string>{"CONFLITO DE PORTA NO SISTEMA \r\nstatus =(-103)",
+                                        "<<<< Porta informada COM1  >>>>"}));
+    const std::string cause = c.device + ": " + c.reason;
+    EXPECT_EQ(OpenFailureText(), cause);
+    EXPECT_NE(LogText().find("<<<< " + cause + " >>>>"), std::string::npos);
+  }
+  char small[8];
+  const std::size_t whole =
+      cases[1].device.size() + 2 + velto::Utf8ToCp1252(cases[1].reason)->size();
+  EXPECT_EQ(Lib().openFailure(small, sizeof small), static_cast<int>(whole));
+  EXPECT_EQ(std::string(small), cases[1].device.substr(0, 7));
+  unsetenv("CABRIX_COM1");
+
+  // An open that succeeds leaves no cause behind.
+  PtyPeer peer;
+  ASSERT_EQ(Open(), 0);
+  EXPECT_EQ(OpenFailureText(), "");
+}
+
+TEST_F(ApiTest, ALogThatCannotBeWrittenIsShownOnceUntilItIsWrittenAgain) {
+  PtyPeer peer;
+  Printer printer(peer);
+  printer.Start([](const Bytes&) { return std::uint8_t{0x06}; });
+  // The drive is a plain file: the log folder cannot be made under it.
+  const std::string blocker = root_ + "/drive";
+  { std::ofstream(blocker) << "x"; }
+  setenv("TMPDIR", blocker.c_str(), 1);
+  ASSERT_EQ(Open(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Lib().write("ABC", 3, kId), 0);
+  const std::string name = blocker + "/TEMP/ECF-MFD/COM1-";
+  auto shown = TakeDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("ERRO ao abrir o LOG serial \r\n" + name, 0), 0u) << shown[0];
+  EXPECT_NE(shown[0].find("Novos erros deste LOG não serão mostrados até que ele volte a ser "
+                          "gravado."),
+            std::string::npos);
+
+  // Once an entry is written, a new failure is shown again.
+  setenv("TMPDIR", root_.c_str(), 1);
+  EXPECT_EQ(Lib().write("ABC", 3, kId), 0);
+  EXPECT_TRUE(TakeDialogs().empty());
+  EXPECT_NE(LogText().find("ABC"), std::string::npos);
+  setenv("TMPDIR", blocker.c_str(), 1);
+  EXPECT_EQ(Lib().write("ABC", 3, kId), 0);
+  EXPECT_EQ(TakeDialogs().size(), 1u);
+  setenv("TMPDIR", root_.c_str(), 1);
 }
 
 TEST_F(ApiTest, CallsBeforeOpenAndBadLengths) {

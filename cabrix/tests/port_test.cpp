@@ -1,10 +1,12 @@
 #include <termios.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 
 #include "core_fixture.h"
 #include "fake_device.h"
+#include "open_failure.h"
 #include "pty_peer.h"
 
 namespace cabrix::testing {
@@ -62,7 +64,19 @@ TEST_F(PortTest, APortHeldElsewhereFailsAsASystemCall) {
   unsetenv("CABRIX_COM2");
   setenv("CABRIX_COM3", "/nonexistent/tty", 1);
   EXPECT_EQ(SioOpenPort(2, 3072, 3072), kSystemError);
+  EXPECT_EQ(OpenFailure(), "/nonexistent/tty: Arquivo ou diretório inexistente");
   unsetenv("CABRIX_COM3");
+}
+
+TEST(OpenFailureText, NamesTheDeviceAndTheSystemsReasonForEveryKindOfDevice) {
+  // A device the process may not open (tests run as root, who may open any
+  // file, so the text is taken by its errno).
+  EXPECT_EQ(OpenFailureText("/dev/ttyS0", EACCES), "/dev/ttyS0: Permissão negada");
+  EXPECT_EQ(OpenFailureText("/dev/ttyUSB7", ENOENT),
+            "/dev/ttyUSB7: Arquivo ou diretório inexistente");
+  // A reason in words, as a device kind without an errno gives it.
+  EXPECT_EQ(OpenFailureText("rfc2217://printer:7000", "conexão recusada"),
+            "rfc2217://printer:7000: conexão recusada");
 }
 
 TEST_F(PortTest, BytesCrossARealPseudoTerminalBothWays) {

@@ -1,9 +1,12 @@
 // capturetest: loads the capture library from its own folder and runs one
 // fixed sequence of opens, captures and closes against the printer on COM1,
-// stopping at the first failure with a message box. Takes no arguments,
-// writes no file itself, and always ends with 0.
+// stopping at the first failure with a message box. Takes no arguments and
+// writes no file itself. Its exit code tells how the run ended (ExitCode);
+// a failed call is also named, with its result, on standard error, after
+// the capture library's own line saying why.
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <string_view>
 
 #include "capture_library.h"
@@ -48,6 +51,16 @@ constexpr std::array<Function, 5> kFunctions = {{
 constexpr std::string_view kOpenFailed = "erro no retorno de OpenECF()";
 constexpr std::string_view kBinFailed = "erro no retorno de CaptBinDllECF()";
 constexpr std::string_view kTxtFailed = "erro no retorno de CaptTxtDllECF()";
+
+// How the run ended: the program's exit code, one for each kind of failure.
+enum ExitCode : int {
+  kExitDone = 0,             // the whole sequence ran
+  kExitNoLibrary = 1,        // the capture library could not be loaded
+  kExitMissingFunction = 2,  // the library lacks one of the five functions
+  kExitOpenFailed = 3,       // OpenDllECF failed
+  kExitCaptBinFailed = 4,    // CaptBinDllECF failed
+  kExitCaptTxtFailed = 5,    // CaptTxtDllECF failed
+};
 
 enum class Call {
   OpenPorta,           // OpenDllPorta(1, speed); result ignored
@@ -104,11 +117,24 @@ void ShowError(std::string_view text) {
   velto::ShowDialog(kCaption, text, {}, velto::DialogIcon::Error);
 }
 
+// The failed call, on standard error: which one of the sequence, with what,
+// and its result.
+void TellFailure(std::size_t number, const char* call, const Step& s, int32_t speed,
+                 int32_t result) {
+  if (call[0] == 'O') {
+    std::fprintf(stderr, "capturetest: chamada %zu, %s(%d, %d): %d\n", number, call, kPort, speed,
+                 result);
+  } else {
+    std::fprintf(stderr, "capturetest: chamada %zu, %s(%d, \"%s\"): %d\n", number, call, s.type,
+                 s.path, result);
+  }
+}
+
 int Run() {
   void* library = LoadFromOwnFolder(kLibrary);
   if (library == nullptr) {
     ShowError(kNotFound);
-    return 0;
+    return kExitNoLibrary;
   }
   std::array<void*, kFunctions.size()> found{};
   for (std::size_t i = 0; i < kFunctions.size(); ++i) {
@@ -116,7 +142,7 @@ int Run() {
     if (found[i] == nullptr) {
       ShowError(kFunctions[i].missing);
       Unload(library);
-      return 0;
+      return kExitMissingFunction;
     }
   }
   const auto openPorta = reinterpret_cast<OpenPortaFn>(found[0]);
@@ -131,29 +157,36 @@ int Run() {
   int32_t speed = kFirstSpeed;
   // After a failure the program ends at once: the library stays loaded and
   // its link open until the process ends.
-  for (const Step& s : kSequence) {
+  for (std::size_t i = 0; i < kSequence.size(); ++i) {
+    const Step& s = kSequence[i];
+    const std::size_t number = i + 1;
     switch (s.call) {
       case Call::OpenPorta:
         openPorta(kPort, speed, kId);
         break;
       case Call::OpenEcf:
-      case Call::OpenEcfWithBuffer:
+      case Call::OpenEcfWithBuffer: {
+        const int32_t asked = speed;
         speed = openEcf(s.call == Call::OpenEcf ? nullptr : buffer.data(), kPort, speed, kId);
         if (speed <= 0) {
+          TellFailure(number, "OpenDllECF", s, asked, speed);
           ShowError(kOpenFailed);
-          return 0;
+          return kExitOpenFailed;
         }
         break;
+      }
       case Call::CaptBin:
-        if (captBin(s.type, s.path, kId) <= 0) {
+        if (const int32_t r = captBin(s.type, s.path, kId); r <= 0) {
+          TellFailure(number, "CaptBinDllECF", s, speed, r);
           ShowError(kBinFailed);
-          return 0;
+          return kExitCaptBinFailed;
         }
         break;
       case Call::CaptTxt:
-        if (captTxt(s.type, s.first, s.last, s.path, s.flag, kId) <= 0) {
+        if (const int32_t r = captTxt(s.type, s.first, s.last, s.path, s.flag, kId); r <= 0) {
+          TellFailure(number, "CaptTxtDllECF", s, speed, r);
           ShowError(kTxtFailed);
-          return 0;
+          return kExitCaptTxtFailed;
         }
         break;
       case Call::Close:
@@ -169,7 +202,7 @@ int Run() {
         break;
     }
   }
-  return 0;
+  return kExitDone;
 }
 
 }  // namespace

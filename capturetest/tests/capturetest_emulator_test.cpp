@@ -145,6 +145,7 @@ TEST_F(WholeChain, TheSequenceLeavesTheReadingsOfThePrinterInItsFiles) {
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.errors, "");
   emulator->Stop();
+  emulator.reset();  // one printer at a time on a state file
 
   // What the same state answers when asked directly.
   auto p = PrinterAt(state, clock);
@@ -201,15 +202,31 @@ TEST_F(WholeChain, APrinterWithoutReductionsStopsTheRunAtTheFirstCapture) {
   // leaves no file.
   StartEmulator();
   const Outcome out = RunCaptureTest();
-  EXPECT_EQ(out.status, 0);
-  // The capture library says why in a line of its own; then the box.
-  EXPECT_EQ(out.errors.substr(0, out.errors.find('\n') + 1),
-            "drenix: o ECF recusou a leitura (.-0026 Nenhum dado na faixa solicitada}); " +
-                (dir / "TEMP2/SUB1/SUB2/MTall.BIN").string() + " ficou como estava\n");
-  EXPECT_EQ(out.errors.substr(out.errors.find('\n') + 1),
-            DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
+  EXPECT_EQ(out.status, 4);  // a failed CaptBinDllECF
+  // The capture library says why in a line of its own; then the failed
+  // call, and the box.
+  EXPECT_EQ(
+      out.errors,
+      "drenix: o ECF recusou a leitura (.-0026 Nenhum dado na faixa solicitada}); " +
+          (dir / "TEMP2/SUB1/SUB2/MTall.BIN").string() +
+          " ficou como estava\n"
+          "capturetest: chamada 5, CaptBinDllECF(4, \"c:\\TEMP2\\SUB1\\SUB2\\MTall.BIN\"): 0\n" +
+          DialogOnStderr("E R R O", "erro no retorno de CaptBinDllECF()"));
   EXPECT_FALSE(fs::exists(dir / "TEMP2/SUB1/SUB2/MTall.BIN"));
   EXPECT_TRUE(fs::is_empty(dir / "TEMP2/SUB1/SUB2"));
+}
+
+TEST_F(WholeChain, APortThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  // No printer: COM1 names a device that is not there. The box keeps its
+  // text; standard error says which device and why, and which call failed.
+  const Outcome out = RunCaptureTest();
+  EXPECT_EQ(out.status, 3);  // a failed OpenDllECF
+  // Once for OpenDllPorta, whose result the program does not look at, and
+  // once for OpenDllECF.
+  const std::string cause = "drenix: COM1 não pôde ser aberta (" + (dir / "ttyECF").string() +
+                            ": Arquivo ou diretório inexistente)\n";
+  EXPECT_EQ(out.errors, cause + cause + "capturetest: chamada 2, OpenDllECF(1, 115200): -1\n" +
+                            DialogOnStderr("E R R O", "erro no retorno de OpenECF()"));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(CaptureTestRun, ResultsOfOpenDllPortaAndCloseDllECFAreNotLookedAt) {
 TEST_F(CaptureTestRun, WithoutTheLibraryTheOnlyEffectIsTheNotFoundMessage) {
   Prepare(nullptr);
   const Outcome out = Run();
-  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.status, 1);
   EXPECT_EQ(out.errors, DialogOnStderr(kCaption,
                                        "DRENIX.DLL OU CABRIX.DLL NAO ENCONTRADAS no mesmo "
                                        "diretório !!!"));
@@ -145,7 +145,7 @@ TEST_F(CaptureTestRun, ALibraryThatLacksAFunctionIsNamedAndNothingIsCalled) {
     fs::copy_file(CAPTURETEST_PROGRAM, own / "capturetest");
     fs::copy_file(c.library, own / "libdrenix.so");
     const Outcome out = RunProgram(own / "capturetest", own.path(), {});
-    EXPECT_EQ(out.status, 0) << c.function;
+    EXPECT_EQ(out.status, 2) << c.function;
     EXPECT_EQ(out.errors, DialogOnStderr(kCaption, std::string("DLL INCONSISTENTE - FUNÇÃO ") +
                                                        c.function + "() NAO ENCONTRADA"))
         << c.function;
@@ -158,26 +158,42 @@ TEST_F(CaptureTestRun, ALibraryThatLacksAFunctionIsNamedAndNothingIsCalled) {
 TEST_F(CaptureTestRun, AFailedCallEndsTheRunWithItsMessage) {
   struct Case {
     const char* answers;
-    std::size_t calls;  // how many calls of the whole run are made
+    std::size_t calls;   // how many calls of the whole run are made
+    int status;          // the exit code: one for each kind of failed call
+    const char* failed;  // the line on standard error that names the failed call
     const char* message;
   };
   for (const Case& c : {
-           Case{"OpenDllECF 1 0", 2, "erro no retorno de OpenECF()"},
-           Case{"OpenDllECF 1 -1", 2, "erro no retorno de OpenECF()"},
-           Case{"CaptBinDllECF 1 0", 5, "erro no retorno de CaptBinDllECF()"},
-           Case{"CaptBinDllECF 2 0", 6, "erro no retorno de CaptBinDllECF()"},
-           Case{"CaptTxtDllECF 1 -4", 7, "erro no retorno de CaptTxtDllECF()"},
-           Case{"OpenDllECF 2 0", 16, "erro no retorno de OpenECF()"},
-           Case{"CaptBinDllECF 8 -2", 20, "erro no retorno de CaptBinDllECF()"},
-           Case{"CaptTxtDllECF 10 0", 28, "erro no retorno de CaptTxtDllECF()"},
+           Case{"OpenDllECF 1 0", 2, 3, "chamada 2, OpenDllECF(1, 115200): 0",
+                "erro no retorno de OpenECF()"},
+           Case{"OpenDllECF 1 -1", 2, 3, "chamada 2, OpenDllECF(1, 115200): -1",
+                "erro no retorno de OpenECF()"},
+           Case{"CaptBinDllECF 1 0", 5, 4,
+                "chamada 5, CaptBinDllECF(4, \"c:\\TEMP2\\SUB1\\SUB2\\MTall.BIN\"): 0",
+                "erro no retorno de CaptBinDllECF()"},
+           Case{"CaptBinDllECF 2 0", 6, 4,
+                "chamada 6, CaptBinDllECF(2, \"c:\\TEMP2\\SUB1\\SUB2\\Mem-fd\"): 0",
+                "erro no retorno de CaptBinDllECF()"},
+           Case{"CaptTxtDllECF 1 -4", 7, 5,
+                "chamada 7, CaptTxtDllECF(0, \"c:\\TEMP2\\SUB1\\SUB2\\LX.TXT\"): -4",
+                "erro no retorno de CaptTxtDllECF()"},
+           Case{"OpenDllECF 2 0", 16, 3, "chamada 14, OpenDllECF(1, 1): 0",
+                "erro no retorno de OpenECF()"},
+           Case{"CaptBinDllECF 8 -2", 20, 4,
+                "chamada 18, CaptBinDllECF(0, \"c:\\TEMP2\\SUB1\\SUB2\\SB.BIN\"): -2",
+                "erro no retorno de CaptBinDllECF()"},
+           Case{"CaptTxtDllECF 10 0", 28, 5, "chamada 26, CaptTxtDllECF(5, \"\"): 0",
+                "erro no retorno de CaptTxtDllECF()"},
        }) {
     TempDir own;
     fs::copy_file(CAPTURETEST_PROGRAM, own / "capturetest");
     fs::copy_file(STUB_LIBRARY, own / "libdrenix.so");
     std::ofstream(own / "answers.txt") << c.answers << "\n";
     const Outcome out = RunProgram(own / "capturetest", own.path(), {});
-    EXPECT_EQ(out.status, 0) << c.answers;
-    EXPECT_EQ(out.errors, DialogOnStderr(kCaption, c.message)) << c.answers;
+    EXPECT_EQ(out.status, c.status) << c.answers;
+    EXPECT_EQ(out.errors,
+              "capturetest: " + std::string(c.failed) + "\n" + DialogOnStderr(kCaption, c.message))
+        << c.answers;
     std::vector<std::string> expected = WholeRun(1);
     expected.resize(c.calls);
     EXPECT_EQ(Lines(ReadFile(own / "calls.log")), expected) << c.answers;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace drenix {
 namespace {
@@ -104,8 +105,11 @@ std::optional<std::string> DateLimit(std::string_view text, std::chrono::year_mo
 
 }  // namespace
 
-std::optional<CapturePlan> BinaryPlan(int type) {
-  if (type < 0 || type >= static_cast<int>(kBinaryTypes.size())) return std::nullopt;
+std::optional<CapturePlan> BinaryPlan(int type, std::string* why) {
+  if (type < 0 || type >= static_cast<int>(kBinaryTypes.size())) {
+    if (why) *why = "tipo " + std::to_string(type) + " de captura binária não existe (0 a 4)";
+    return std::nullopt;
+  }
   const BinaryType& t = kBinaryTypes[static_cast<std::size_t>(type)];
   CapturePlan plan;
   for (const std::string_view reading : t.readings) {
@@ -117,8 +121,11 @@ std::optional<CapturePlan> BinaryPlan(int type) {
 }
 
 std::optional<CapturePlan> TextPlan(int type, std::string_view first, std::string_view last,
-                                    std::chrono::year_month_day today) {
-  if (type < 0 || type >= static_cast<int>(kTextTypes.size())) return std::nullopt;
+                                    std::chrono::year_month_day today, std::string* why) {
+  if (type < 0 || type >= static_cast<int>(kTextTypes.size())) {
+    if (why) *why = "tipo " + std::to_string(type) + " de captura de texto não existe (0 a 7)";
+    return std::nullopt;
+  }
   const TextType& t = kTextTypes[static_cast<std::size_t>(type)];
   std::optional<std::string> from = std::string();
   std::optional<std::string> to = std::string();
@@ -138,7 +145,18 @@ std::optional<CapturePlan> TextPlan(int type, std::string_view first, std::strin
       to = DateLimit(last, today);
       break;
   }
-  if (!from || !to) return std::nullopt;
+  if (!from || !to) {
+    if (why) {
+      static constexpr std::string_view kWanted[] = {
+          "", "um contador de redução de 1 a 4 algarismos", "um COO de 1 a 6 algarismos",
+          "uma data válida dd/mm/aaaa ou dd/mm/aa"};
+      const bool firstBad = !from;
+      *why = std::string(firstBad ? "limite inicial \"" : "limite final \"") +
+             std::string(firstBad ? first : last) + "\" do tipo " + std::to_string(type) +
+             " não é " + std::string(kWanted[static_cast<int>(t.range)]);
+    }
+    return std::nullopt;
+  }
   CapturePlan plan;
   plan.commands.push_back(std::string(kEsc) + std::string(t.head) + *from + *to +
                           std::string(t.tail));

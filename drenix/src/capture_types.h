@@ -24,14 +24,16 @@ struct CapturePlan {
   std::string extension;
 };
 
-// The plan of a binary capture type, 0 to 4; empty for any other type.
-std::optional<CapturePlan> BinaryPlan(int type);
+// The plan of a binary capture type, 0 to 4; empty for any other type,
+// `why` (when given) then saying so.
+std::optional<CapturePlan> BinaryPlan(int type, std::string* why = nullptr);
 
 // The plan of a text capture type, 0 to 7, over the range first..last
 // (empty limits take the type's defaults; dates default to `today`). Empty
-// for another type or a limit that is not a number or date of its type.
+// for another type or a limit that is not a number or date of its type;
+// `why`, when given, then says which argument and why (UTF-8).
 std::optional<CapturePlan> TextPlan(int type, std::string_view first, std::string_view last,
-                                    std::chrono::year_month_day today);
+                                    std::chrono::year_month_day today, std::string* why = nullptr);
 
 // The default file name of a plan: stem, "-", the date as yyyymmdd, extension.
 std::string DefaultFileName(const CapturePlan& plan, std::chrono::year_month_day today);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "capture_run.h"
@@ -73,6 +74,12 @@ void TellOutcome(int result, const CaptureReport& report, const std::filesystem:
   }
 }
 
+// A bad argument: says which and why, and gives the result that says so.
+int32_t Refuse(const char* call, const std::string& why) {
+  Tell("%s recusada: %s", call, why.c_str());
+  return kBadArgument;
+}
+
 bool IdentificationOk(const char* id) {
   if (id == nullptr) return false;
   static constexpr char kExpected[] = "SERIAL";
@@ -87,6 +94,16 @@ bool IdentificationOk(const char* id) {
 
 bool SpeedOk(int32_t baud) {
   return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
+}
+
+std::string Quoted(const char* text) {
+  return text == nullptr ? std::string("nula") : "\"" + std::string(text).substr(0, 40) + "\"";
+}
+
+// The identification check of every call: empty when it passes, else why.
+std::string BadIdentification(const char* id) {
+  if (IdentificationOk(id)) return {};
+  return "identificação " + Quoted(id) + " não começa por SERIAL";
 }
 
 std::string_view Text(const char* s) {
@@ -118,11 +135,21 @@ void CloseLink() {
 }
 
 // Opens the link for OpenDllPorta and OpenDllECF: 1 opened, else a result.
-int32_t OpenLink(int32_t port, int32_t baud, const char* id) {
-  if (!IdentificationOk(id) || port < 1 || port > 16 || !SpeedOk(baud)) return kBadArgument;
+int32_t OpenLink(const char* call, int32_t port, int32_t baud, const char* id) {
+  if (std::string why = BadIdentification(id); !why.empty()) return Refuse(call, why);
+  if (port < 1 || port > 16) {
+    return Refuse(call, "porta " + std::to_string(port) + " fora de 1 a 16");
+  }
+  if (!SpeedOk(baud)) {
+    return Refuse(
+        call, "velocidade " + std::to_string(baud) + " não é 9600, 19200, 38400, 57600 nem 115200");
+  }
   if (!EnsureSerialLibrary()) return kNoSerialLibrary;
   CloseLink();
   if (!PrinterLink(*g_lib).Open(port, baud, id)) {
+    // The serial library knows which device it tried and what the system said.
+    const std::string cause = g_lib->openFailure();
+    Tell("COM%d não pôde ser aberta%s", port, cause.empty() ? "" : (" (" + cause + ")").c_str());
     g_lib->close();
     return kNoAnswer;
   }
@@ -131,15 +158,18 @@ int32_t OpenLink(int32_t port, int32_t baud, const char* id) {
   return kCaptured;
 }
 
-int32_t Capture(const std::optional<CapturePlan>& plan, const char* path, OutputFormat format,
-                bool append, std::chrono::year_month_day today, const char* id) {
-  if (!plan) return kBadArgument;
+int32_t Capture(const char* call, const std::optional<CapturePlan>& plan, const std::string& why,
+                const char* path, OutputFormat format, bool append,
+                std::chrono::year_month_day today, const char* id) {
+  if (!plan) return Refuse(call, why);
   std::optional<std::filesystem::path> output;
   if (Text(path).empty()) {
     output = std::filesystem::path(DefaultFileName(*plan, today));
   } else {
     output = HostPath(path);
-    if (!output) return kBadArgument;
+    if (!output) {
+      return Refuse(call, "caminho " + Quoted(path) + ": só o drive c: existe neste sistema");
+    }
   }
   if (!g_open) {
     Tell("nenhuma porta aberta: a leitura não foi pedida");
@@ -164,14 +194,14 @@ extern "C" {
 DRENIX_API int32_t DRENIX_CALL OpenDllPorta(int32_t port, int32_t baud, const char* id) {
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return kBusy;
-  return OpenLink(port, baud, id);
+  return OpenLink("OpenDllPorta", port, baud, id);
 }
 
 DRENIX_API int32_t DRENIX_CALL OpenDllECF(char* /*reserved*/, int32_t port, int32_t baud,
                                           const char* id) {
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return kBusy;
-  const int32_t opened = OpenLink(port, baud, id);
+  const int32_t opened = OpenLink("OpenDllECF", port, baud, id);
   if (opened != kCaptured) return opened;
   const int32_t speed = PrinterLink(*g_lib).FindSpeed();
   if (speed <= 0) {
@@ -185,8 +215,10 @@ DRENIX_API int32_t DRENIX_CALL CaptBinDllECF(int32_t type, const char* path, con
   const auto today = LocalToday();
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return kBusy;
-  if (!IdentificationOk(id)) return kBadArgument;
-  return Capture(BinaryPlan(type), path, OutputFormat::Binary, false, today, id);
+  if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CaptBinDllECF", why);
+  std::string why;
+  const auto plan = BinaryPlan(type, &why);
+  return Capture("CaptBinDllECF", plan, why, path, OutputFormat::Binary, false, today, id);
 }
 
 DRENIX_API int32_t DRENIX_CALL CaptTxtDllECF(int32_t type, const char* first, const char* last,
@@ -194,15 +226,20 @@ DRENIX_API int32_t DRENIX_CALL CaptTxtDllECF(int32_t type, const char* first, co
   const auto today = LocalToday();
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return kBusy;
-  if (!IdentificationOk(id) || (flag != 0 && flag != 1)) return kBadArgument;
-  return Capture(TextPlan(type, Text(first), Text(last), today), path, OutputFormat::Text,
-                 flag == 1, today, id);
+  if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CaptTxtDllECF", why);
+  if (flag != 0 && flag != 1) {
+    return Refuse("CaptTxtDllECF", "indicador " + std::to_string(flag) +
+                                       " não é 0 (substituir o arquivo) nem 1 (acrescentar)");
+  }
+  std::string why;
+  const auto plan = TextPlan(type, Text(first), Text(last), today, &why);
+  return Capture("CaptTxtDllECF", plan, why, path, OutputFormat::Text, flag == 1, today, id);
 }
 
 DRENIX_API int32_t DRENIX_CALL CloseDllECF(int32_t flag, const char* id) {
   std::unique_lock lock(g_call, std::try_to_lock);
   if (!lock) return kBusy;
-  if (!IdentificationOk(id)) return kBadArgument;
+  if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CloseDllECF", why);
   if (!g_open) return 0;
   if (flag != 0) PrinterLink(*g_lib).Exchange(kInterruptCommand, id);
   CloseLink();

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "velto/cp1252.h"
 
 namespace drenix {
 namespace {
@@ -39,10 +40,18 @@ const SerialLibrary* Load() {
     std::fprintf(stderr, "drenix: %s lacks a call of the serial library\n", path.c_str());
     return nullptr;
   }
+  Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);  // may be missing
   return &lib;
 }
 
 }  // namespace
+
+std::string SerialLibrary::openFailure() const {
+  if (openFailureText == nullptr) return {};
+  char text[512] = {};
+  openFailureText(text, sizeof text);
+  return velto::Cp1252ToUtf8(text);
+}
 
 const SerialLibrary* LoadSerialLibrary() {
   static const SerialLibrary* lib = Load();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace drenix {
 
@@ -25,6 +26,12 @@ struct SerialLibrary {
   int32_t(DRENIX_SERIAL_CALL* setTempoAck)(int32_t seconds, const char* id);
   int32_t(DRENIX_SERIAL_CALL* getBaudRate)();
   int32_t(DRENIX_SERIAL_CALL* getMessageOn)(int32_t window, const char* id);
+  // Why the last open failed (device and the system's reason); null in a
+  // serial library that does not say.
+  int32_t(DRENIX_SERIAL_CALL* openFailureText)(char* buffer, int32_t size);
+
+  // That text as UTF-8; empty when there is none.
+  std::string openFailure() const;
 };
 
 // Loads the serial library once for the whole process and returns its calls;

@@ -26,30 +26,55 @@ std::string StderrOf(const std::function<void()>& run) {
   return text;
 }
 
-TEST_F(LibraryTest, BadArgumentsAreRefusedBeforeAnythingHappens) {
+TEST_F(LibraryTest, BadArgumentsAreRefusedBeforeAnythingHappensSayingWhich) {
   struct Case {
-    const char* what;
     std::function<int32_t()> call;
+    std::string line;  // on standard error: which argument, and why
   };
   const Api& a = Lib();
   for (const Case& c : std::vector<Case>{
-           {"no identification", [&] { return a.openPorta(1, 9600, nullptr); }},
-           {"short identification", [&] { return a.openPorta(1, 9600, "SERIA"); }},
-           {"other identification", [&] { return a.openEcf(nullptr, 1, 9600, "xserial"); }},
-           {"port 0", [&] { return a.openPorta(0, 9600, kId); }},
-           {"port 17", [&] { return a.openEcf(nullptr, 17, 9600, kId); }},
-           {"speed 4800", [&] { return a.openPorta(1, 4800, kId); }},
-           {"binary type 5", [&] { return a.captBin(5, kMt, kId); }},
-           {"binary type -1", [&] { return a.captBin(-1, "", kId); }},
-           {"binary, bad identification", [&] { return a.captBin(3, kMt, "SERIAx"); }},
-           {"text type 8", [&] { return a.captTxt(8, "", "", "", 0, kId); }},
-           {"text, bad limit", [&] { return a.captTxt(1, "00a1", "0019", "", 0, kId); }},
-           {"text, bad date", [&] { return a.captTxt(6, "31/04/2005", "", "", 0, kId); }},
-           {"text flag 2", [&] { return a.captTxt(0, "", "", "", 2, kId); }},
-           {"drive d:", [&] { return a.captBin(3, "d:\\MT.BIN", kId); }},
-           {"close, bad identification", [&] { return a.close(0, ""); }},
+           {[&] { return a.openPorta(1, 9600, nullptr); },
+            "OpenDllPorta recusada: identificação nula não começa por SERIAL"},
+           {[&] { return a.openPorta(1, 9600, "SERIA"); },
+            "OpenDllPorta recusada: identificação \"SERIA\" não começa por SERIAL"},
+           {[&] { return a.openEcf(nullptr, 1, 9600, "xserial"); },
+            "OpenDllECF recusada: identificação \"xserial\" não começa por SERIAL"},
+           {[&] { return a.openPorta(0, 9600, kId); },
+            "OpenDllPorta recusada: porta 0 fora de 1 a 16"},
+           {[&] { return a.openEcf(nullptr, 17, 9600, kId); },
+            "OpenDllECF recusada: porta 17 fora de 1 a 16"},
+           {[&] { return a.openPorta(1, 4800, kId); },
+            "OpenDllPorta recusada: velocidade 4800 não é 9600, 19200, 38400, 57600 nem 115200"},
+           {[&] { return a.captBin(5, kMt, kId); },
+            "CaptBinDllECF recusada: tipo 5 de captura binária não existe (0 a 4)"},
+           {[&] { return a.captBin(-1, "", kId); },
+            "CaptBinDllECF recusada: tipo -1 de captura binária não existe (0 a 4)"},
+           {[&] { return a.captBin(3, kMt, "SERIAx"); },
+            "CaptBinDllECF recusada: identificação \"SERIAx\" não começa por SERIAL"},
+           {[&] { return a.captTxt(99, "", "", "", 0, kId); },
+            "CaptTxtDllECF recusada: tipo 99 de captura de texto não existe (0 a 7)"},
+           {[&] { return a.captTxt(1, "00a1", "0019", "", 0, kId); },
+            "CaptTxtDllECF recusada: limite inicial \"00a1\" do tipo 1 não é um contador de "
+            "redução de 1 a 4 algarismos"},
+           {[&] { return a.captTxt(5, "1", "abc", "", 0, kId); },
+            "CaptTxtDllECF recusada: limite final \"abc\" do tipo 5 não é um COO de 1 a 6 "
+            "algarismos"},
+           {[&] { return a.captTxt(6, "31/02/2005", "", "", 0, kId); },
+            "CaptTxtDllECF recusada: limite inicial \"31/02/2005\" do tipo 6 não é uma data "
+            "válida dd/mm/aaaa ou dd/mm/aa"},
+           {[&] { return a.captTxt(0, "", "", "", 2, kId); },
+            "CaptTxtDllECF recusada: indicador 2 não é 0 (substituir o arquivo) nem 1 "
+            "(acrescentar)"},
+           {[&] { return a.captBin(3, "d:\\x.txt", kId); },
+            "CaptBinDllECF recusada: caminho \"d:\\x.txt\": só o drive c: existe neste "
+            "sistema"},
+           {[&] { return a.close(0, ""); },
+            "CloseDllECF recusada: identificação \"\" não começa por SERIAL"},
        }) {
-    EXPECT_EQ(c.call(), -2) << c.what;
+    int32_t result = 0;
+    const std::string err = StderrOf([&] { result = c.call(); });
+    EXPECT_EQ(result, -2) << c.line;
+    EXPECT_EQ(err, "drenix: " + c.line + "\n");
   }
   EXPECT_EQ(Files(), std::vector<std::string>{});
 }
@@ -61,10 +86,16 @@ TEST_F(LibraryTest, WithoutALinkCapturesFailAndCloseHasNothingToDo) {
   EXPECT_EQ(Files(), std::vector<std::string>{});
 }
 
-TEST_F(LibraryTest, APortThatDoesNotExistFailsToOpen) {
-  setenv("CABRIX_COM1", (root_ / "no-such-device").c_str(), 1);
-  EXPECT_EQ(Lib().openPorta(1, 9600, kId), -1);
-  EXPECT_EQ(Lib().openEcf(nullptr, 1, 115200, kId), -1);
+TEST_F(LibraryTest, APortThatDoesNotExistFailsToOpenNamingTheDeviceAndTheReason) {
+  const std::string device = (root_ / "no-such-device").string();
+  setenv("CABRIX_COM1", device.c_str(), 1);
+  const std::string err = StderrOf([&] {
+    EXPECT_EQ(Lib().openPorta(1, 9600, kId), -1);
+    EXPECT_EQ(Lib().openEcf(nullptr, 1, 115200, kId), -1);
+  });
+  const std::string line =
+      "drenix: COM1 não pôde ser aberta (" + device + ": Arquivo ou diretório inexistente)\n";
+  EXPECT_EQ(err, line + line);
   // Nothing was left open.
   EXPECT_EQ(Lib().captBin(3, kMt, kId), -1);
   EXPECT_EQ(Lib().close(0, kId), 0);

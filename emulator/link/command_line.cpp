@@ -31,10 +31,28 @@ struct Valued {
   std::function<std::string(ProgramOptions&, std::string_view)> set;
 };
 
-std::function<std::string(ProgramOptions&, std::string_view)> CountInto(unsigned Faults::*field) {
-  return [field](ProgramOptions& o, std::string_view v) -> std::string {
-    const auto n = ReadCount(v);
-    if (!n) return "a whole number";
+// The bounds of the numeric options: beyond them a value only makes the
+// emulator useless (a reply never sent, memory without end).
+constexpr unsigned kMaxEvery = 1000000;    // --nak-every and the other counts
+constexpr unsigned kMaxWaitMs = 60000;     // --delay, --ack-timeout
+constexpr unsigned kMaxNoiseBytes = 4096;  // --noise: some seconds of line at 9600
+constexpr unsigned kMaxAttempts = 100;     // --attempts
+
+// A whole number from low to high, or what the option wants.
+std::optional<unsigned> ReadBounded(std::string_view text, unsigned low, unsigned high,
+                                    std::string& wanted) {
+  const auto n = ReadCount(text);
+  if (n && *n >= low && *n <= high) return n;
+  wanted = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+  return std::nullopt;
+}
+
+std::function<std::string(ProgramOptions&, std::string_view)> CountInto(unsigned Faults::*field,
+                                                                        unsigned high) {
+  return [field, high](ProgramOptions& o, std::string_view v) -> std::string {
+    std::string wanted;
+    const auto n = ReadBounded(v, 0, high, wanted);
+    if (!n) return wanted;
     o.emulator.faults.*field = *n;
     return {};
   };
@@ -104,24 +122,26 @@ const std::vector<Valued>& ValuedOptions() {
        }},
       {"--ack-timeout",
        [](ProgramOptions& o, std::string_view v) -> std::string {
-         const auto n = ReadCount(v);
-         if (!n || *n == 0) return "milliseconds above 0";
+         std::string wanted;
+         const auto n = ReadBounded(v, 1, kMaxWaitMs, wanted);
+         if (!n) return wanted + " (milliseconds)";
          o.emulator.ackTimeout = std::chrono::milliseconds(*n);
          return {};
        }},
       {"--attempts",
        [](ProgramOptions& o, std::string_view v) -> std::string {
-         const auto n = ReadCount(v);
-         if (!n || *n == 0) return "a whole number above 0";
+         std::string wanted;
+         const auto n = ReadBounded(v, 1, kMaxAttempts, wanted);
+         if (!n) return wanted;
          o.emulator.replyAttempts = *n;
          return {};
        }},
-      {"--nak-every", CountInto(&Faults::nakEvery)},
-      {"--swallow-every", CountInto(&Faults::swallowEvery)},
-      {"--bad-check-every", CountInto(&Faults::badCheckEvery)},
-      {"--delay", CountInto(&Faults::replyDelayMs)},
-      {"--drop-after", CountInto(&Faults::dropAfter)},
-      {"--noise", CountInto(&Faults::noiseBytes)},
+      {"--nak-every", CountInto(&Faults::nakEvery, kMaxEvery)},
+      {"--swallow-every", CountInto(&Faults::swallowEvery, kMaxEvery)},
+      {"--bad-check-every", CountInto(&Faults::badCheckEvery, kMaxEvery)},
+      {"--delay", CountInto(&Faults::replyDelayMs, kMaxWaitMs)},
+      {"--drop-after", CountInto(&Faults::dropAfter, kMaxEvery)},
+      {"--noise", CountInto(&Faults::noiseBytes, kMaxNoiseBytes)},
   };
   return options;
 }
@@ -222,24 +242,29 @@ Line:
   --pace, --no-pace  send at the line's speed, ten bit times a byte, and answer
                      a frame once it has wholly arrived (default: --pace);
                      --no-pace sends at once, for fast tests
-  --ack-timeout MS   how long a reply waits for the host's ACK (default 2000)
+  --ack-timeout MS   how long a reply waits for the host's ACK (default 2000,
+                     at most 60000)
   --attempts N       how many times a reply is sent in all while the host
-                     answers NAK or nothing (default 3)
+                     answers NAK or nothing (default 3, at most 100)
 
 Printer:
   --line kova|pirel  the model line (default pirel)
   --qx, --no-qx      a QX-line printer or not (default --qx)
   --state FILE       keep the fiscal state in the SQLite file FILE; without
-                     it the state lives in memory and ends with the program
+                     it the state lives in memory and ends with the program.
+                     One emulator at a time: FILE.lock beside it is held
+                     while it runs, and a second emulator on FILE is refused
   --fresh            start from a new, empty fiscal state even if FILE exists
-  --paper FILE       append the printed tape to the text file FILE
+  --paper FILE       append the printed tape to the text file FILE (its
+                     folder must exist)
 
-Faults (0, the default, is never; counted from the start):
+Faults (0, the default, is never; counted from the start; N at most 1000000):
   --nak-every N        answer NAK instead of ACK to every Nth intact frame
   --swallow-every N    answer nothing at all to every Nth intact frame
   --bad-check-every N  send every Nth reply frame, resends included, with a
                        wrong check byte
   --delay MS           wait MS milliseconds after the ACK before the reply
+                       (at most 60000)
   --drop-after N       hang up after every N exchanges on a line: the
                        pseudo-terminal is closed (the host sees a hang-up) and
                        a new one takes its place behind the same --link; a
@@ -247,6 +272,7 @@ Faults (0, the default, is never; counted from the start):
                        again a second later
   --noise N            put N noise bytes (never STX, ETX, ACK or NAK; XON and
                        XOFF among them) on the line before each reply frame
+                       (at most 4096)
 
 Other:
   --verbose          log every exchange on standard error
@@ -254,6 +280,11 @@ Other:
                      ACKs and NAKs) as one line on standard output on each
                      SIGUSR1 and when ending
   --help             show this text
+
+Exit codes: 0 ended by a signal; 1 could not start (the state file, the
+paper file or the line; the reason is on standard error); 2 a bad command
+line. Errors go to standard error; a fault of the state file while serving
+is written there once, and the printer answers .-0036 meanwhile.
 )";
 }
 

@@ -2,8 +2,10 @@
 // transaction per command, the block-wise readings and the paper file.
 #include "printer/printer.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
-#include <fstream>
 #include <stdexcept>
 
 #include "printer/commands.h"
@@ -21,10 +23,22 @@ constexpr std::string_view kContinue = "\x1b.++}";
 constexpr std::string_view kSpeedProbe = "*34";
 constexpr std::size_t kMaxReply = 255;
 
+// The paper file must take the tape before anything is printed: a tape
+// that cannot be written is refused at the start, not dropped later.
+const PrinterOptions& CheckPaper(const PrinterOptions& options) {
+  if (options.paperPath.empty()) return options;
+  std::FILE* paper = std::fopen(options.paperPath.c_str(), "ab");
+  if (paper == nullptr) {
+    throw std::runtime_error("paper file " + options.paperPath + ": " + std::strerror(errno));
+  }
+  std::fclose(paper);
+  return options;
+}
+
 class VeltoPrinter final : public Printer {
  public:
   explicit VeltoPrinter(const PrinterOptions& options)
-      : options_(options),
+      : options_(CheckPaper(options)),
         store_(options.statePath, options.freshState),
         state_(store_.Load()),
         ecf_(state_, store_, options_,
@@ -33,8 +47,10 @@ class VeltoPrinter final : public Printer {
   std::string Execute(std::string_view command) override {
     try {
       return Run(command);
+    } catch (const std::exception& e) {
+      return StorageFailed(e.what());
     } catch (...) {
-      return ErrorReply(ErrorCode::kStorage);
+      return StorageFailed("unknown failure");
     }
   }
 
@@ -53,22 +69,41 @@ class VeltoPrinter final : public Printer {
     std::string_view params = command.substr(4, command.size() - 5);
 
     State before = state_;
-    if (!store_.Begin()) return ErrorReply(ErrorCode::kStorage);
+    if (!store_.Begin()) return StorageFailed(store_.LastError());
     try {
       FieldReader reader(params);
       Reply reply = handler(ecf_, reader);
       state_.sequence += 1;
       state_.lastCommand = number;
       store_.Save(before, state_);
-      if (!store_.Commit()) throw std::runtime_error("commit");
+      if (!store_.Commit()) throw std::runtime_error(store_.LastError());
       AppendPaper(ecf_.TakePaper());
+      reported_.clear();
       return Format(reply);
     } catch (const Refusal& refusal) {
       Undo(before);
       return ErrorReply(refusal.code);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
       Undo(before);
-      return ErrorReply(ErrorCode::kStorage);
+      return StorageFailed(e.what());
+    }
+  }
+
+  // The printer's memory failed: the command is refused with ".-0036", and
+  // the reason is told once (until a command succeeds again).
+  std::string StorageFailed(const std::string& reason) {
+    if (reason != reported_) {
+      reported_ = reason;
+      Report(reason + " (every command answers .-0036 until it can be written)");
+    }
+    return ErrorReply(ErrorCode::kStorage);
+  }
+
+  void Report(const std::string& text) {
+    if (options_.report) {
+      options_.report(text);
+    } else {
+      std::fprintf(stderr, "velto-emu: %s\n", text.c_str());
     }
   }
 
@@ -109,10 +144,30 @@ class VeltoPrinter final : public Printer {
     return ".+" + Digits(block_, 4) + data + "}";
   }
 
+  // The tape goes to the paper file; a file that stops taking it (its
+  // folder removed, a full disk) is told once, until it takes the tape again.
   void AppendPaper(const std::vector<std::string>& lines) {
     if (options_.paperPath.empty() || lines.empty()) return;
-    std::ofstream paper(options_.paperPath, std::ios::app | std::ios::binary);
-    for (const auto& line : lines) paper << Cp1252ToUtf8(line) << '\n';
+    std::FILE* paper = std::fopen(options_.paperPath.c_str(), "ab");
+    bool written = paper != nullptr;
+    int error = errno;
+    for (const auto& line : lines) {
+      if (!written) break;
+      const std::string text = Cp1252ToUtf8(line) + "\n";
+      written = std::fwrite(text.data(), 1, text.size(), paper) == text.size();
+      error = errno;
+    }
+    if (paper != nullptr && std::fclose(paper) != 0 && written) {
+      written = false;
+      error = errno;
+    }
+    if (written) {
+      paperFailed_ = false;
+    } else if (!paperFailed_) {
+      paperFailed_ = true;
+      Report("paper file " + options_.paperPath + ": " + std::strerror(error) +
+             " (the printed tape is lost until it can be written)");
+    }
   }
 
   PrinterOptions options_;
@@ -121,6 +176,8 @@ class VeltoPrinter final : public Printer {
   Ecf ecf_;
   std::deque<std::string> reading_;
   std::int64_t block_ = 0;
+  std::string reported_;      // the storage failure last told
+  bool paperFailed_ = false;  // the paper file's failure has been told
 };
 
 }  // namespace

@@ -23,6 +23,10 @@ struct PrinterOptions {
   // as a calendar (no time zone); empty = the system clock. The printer's
   // own clock runs at this time plus the offset that ESC.35 and ESC.36 set.
   std::function<std::int64_t()> localClock;
+  // Where the printer tells why it answers ".-0036" (its state file cannot
+  // be read or written): each reason once, until a command succeeds again.
+  // Empty = standard error.
+  std::function<void(const std::string&)> report;
 };
 
 class Printer {
@@ -33,7 +37,10 @@ class Printer {
   virtual std::string Execute(std::string_view command) = 0;
 };
 
-// Throws std::runtime_error when the state file cannot be opened or read.
+// Throws std::runtime_error, naming the file and the reason, when the state
+// file cannot be opened or read or is in use by another emulator, or when
+// the paper file cannot be opened for appending (a missing folder, a
+// folder in its place).
 std::unique_ptr<Printer> MakePrinter(const PrinterOptions& options);
 
 }  // namespace velto::emu

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "printer/civil_time.h"
+#include "printer/state_lock.h"
 #include "velto/cp1252.h"
 
 namespace velto::emu {
@@ -216,7 +217,7 @@ std::string ColumnList(const std::array<Column<T>, N>& columns) {
 // A prepared statement; every failure becomes std::runtime_error.
 class StateStore::Statement {
  public:
-  Statement(sqlite3* db, const std::string& sql) : db_(db) {
+  Statement(sqlite3* db, const std::string& sql) : db_(db), file_(sqlite3_db_filename(db, "main")) {
     if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) Fail();
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -277,16 +278,23 @@ class StateStore::Statement {
   }
 
  private:
-  [[noreturn]] void Fail() { throw std::runtime_error(sqlite3_errmsg(db_)); }
+  [[noreturn]] void Fail() {
+    const std::string reason = sqlite3_errmsg(db_);
+    throw std::runtime_error(file_ == nullptr || *file_ == '\0'
+                                 ? reason
+                                 : "state file " + std::string(file_) + ": " + reason);
+  }
   sqlite3* db_;
+  const char* file_;  // the database's file, as SQLite names it; empty in memory
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-StateStore::StateStore(const std::string& path, bool fresh) {
+StateStore::StateStore(const std::string& path, bool fresh) : path_(path) {
+  if (!path.empty()) lock_ = std::make_unique<StateLock>(path);
   const std::string name = path.empty() ? ":memory:" : path;
   if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
-    std::string message = db_ ? sqlite3_errmsg(db_) : "sqlite3_open_v2";
+    std::string message = Failure(db_ ? sqlite3_errmsg(db_) : "sqlite3_open_v2");
     sqlite3_close(db_);
     throw std::runtime_error(message);
   }
@@ -311,10 +319,14 @@ StateStore::~StateStore() {
   sqlite3_close(db_);
 }
 
+std::string StateStore::Failure(const std::string& reason) const {
+  return path_.empty() ? reason : "state file " + path_ + ": " + reason;
+}
+
 void StateStore::Exec(const char* sql) {
   char* error = nullptr;
   if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "sqlite3_exec";
+    std::string message = Failure(error ? error : "sqlite3_exec");
     sqlite3_free(error);
     throw std::runtime_error(message);
   }
@@ -406,6 +418,10 @@ void StateStore::SaveAll(const State& s) {
     Rollback();
     throw;
   }
+}
+
+std::string StateStore::LastError() const {
+  return Failure(sqlite3_errmsg(db_));
 }
 
 bool StateStore::Begin() {

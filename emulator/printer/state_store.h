@@ -17,6 +17,8 @@ struct sqlite3;
 
 namespace velto::emu {
 
+class StateLock;
+
 // One record of the fiscal memory.
 struct Reduction {
   std::int64_t crz = 0;
@@ -44,7 +46,10 @@ struct MfdDocument {
 class StateStore {
  public:
   // path empty: a fresh state in memory. fresh: wipe what the file holds.
-  // Throws std::runtime_error when the file cannot be opened or read.
+  // Throws std::runtime_error, naming the file and the reason, when the file
+  // cannot be opened or read, or when another emulator holds it (StateLock).
+  // Failures after that come back as std::runtime_error texts that name the
+  // file too.
   StateStore(const std::string& path, bool fresh);
   ~StateStore();
   StateStore(const StateStore&) = delete;
@@ -53,9 +58,10 @@ class StateStore {
   // The stored state, or the factory state (written at once) when empty.
   State Load();
 
-  // Each returns false when SQLite fails.
+  // Each returns false when SQLite fails; LastError then says why.
   bool Begin();
   bool Commit();
+  std::string LastError() const;
   void Rollback();
 
   // Writes the sections of after that differ from before.
@@ -81,6 +87,11 @@ class StateStore {
   std::vector<Reduction> Reductions(const char* where, std::int64_t a, std::int64_t b);
   std::vector<MfdDocument> Documents(const char* where, std::int64_t a, std::int64_t b);
 
+  // The reason SQLite gives for its last failure, with the file's name.
+  std::string Failure(const std::string& reason) const;
+
+  std::string path_;
+  std::unique_ptr<StateLock> lock_;  // held while the file is open
   sqlite3* db_ = nullptr;
 };
 

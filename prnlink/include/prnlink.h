@@ -41,6 +41,13 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
  * Nothing is ever sent cut. */
 PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
 
+/* Why the last AbrePorta failed, in words (Windows-1252): the port, the
+ * device's path and the system's reason, such as "COM1 (/dev/ttyS0:
+ * Permissão negada)"; empty after an AbrePorta that opened its port. Copies
+ * at most size - 1 bytes and a zero into text; returns the whole length. The
+ * same cause goes to standard error when the opening fails. */
+PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size);
+
 /* Closes `port` if it is the open one; otherwise does nothing. */
 PRNLINK_API void PRNLINK_CALL FechaPorta(int port);
 

@@ -3,12 +3,15 @@
 #include "prnlink.h"
 
 #include <cabrix.h>
+#include <cabrix_open_failure.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "velto/cp1252.h"
 #include "wakeup_channel.h"
 
 namespace prnlink {
@@ -25,7 +28,8 @@ constexpr int kAckSeconds = 2;             // a printer acknowledges at once; 2 
 
 struct Link {
   std::mutex mutex;
-  int port = 0;  // 0: closed
+  int port = 0;         // 0: closed
+  std::string failure;  // why the last AbrePorta failed (Windows-1252); empty after one that opened
   std::chrono::seconds replyWait{5};
   WakeupChannel wakeups;
 };
@@ -84,6 +88,14 @@ void FailureReply(unsigned char* reply, int port, const char* words) {
   std::memcpy(reply + 1, text, length);
 }
 
+// Why the serial library could not open its port (Windows-1252): the
+// device's path and the system's reason; empty when it did not say.
+std::string SerialOpenFailure() {
+  char text[512];
+  const int n = CabrixOpenFailure(text, sizeof text);
+  return n > 0 ? std::string(text) : std::string();
+}
+
 }  // namespace
 }  // namespace prnlink
 
@@ -96,14 +108,25 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
   prnlink::Link& link = prnlink::TheLink();
   std::lock_guard lock(link.mutex);
   if (link.port != 0) prnlink::CloseLocked(link);
+  link.failure.clear();
   if (!link.wakeups.open()) {
+    link.failure = "COM" + std::to_string(port) + ": sem canal de aviso do sistema";
     Log("COM%d: sem canal de aviso do sistema; porta não aberta", port);
     return 0;
   }
   // The serial library takes 1 to 60 seconds for its wait on the line.
   const int lineWait = std::clamp(timeout, 1, 60);
-  if (ECFOpenSerial(port, baud, lineWait, prnlink::kLogKilobytes, 0, prnlink::kId) != 0) {
-    Log("COM%d a %d baud não pôde ser aberta", port, baud);
+  if (const int rc = ECFOpenSerial(port, baud, lineWait, prnlink::kLogKilobytes, 0, prnlink::kId);
+      rc != 0) {
+    const std::string cause = prnlink::SerialOpenFailure();
+    link.failure = "COM" + std::to_string(port) + " " +
+                   (cause.empty() ? "n\xE3o p\xF4"
+                                    "de ser aberta (ECFOpenSerial " +
+                                        std::to_string(rc) + ")"
+                                  : "(" + cause + ")");
+    Log("COM%d a %d baud não pôde ser aberta: %s", port, baud,
+        cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
+                      : velto::Cp1252ToUtf8(cause).c_str());
     link.wakeups.close();
     return 0;
   }
@@ -162,6 +185,17 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   }
   reply[0] = static_cast<unsigned char>(kept);
   std::memcpy(reply + 1, frame, kept);
+}
+
+PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size) {
+  prnlink::Link& link = prnlink::TheLink();
+  std::lock_guard lock(link.mutex);
+  if (text != nullptr && size > 0) {
+    const std::size_t n = std::min(link.failure.size(), static_cast<std::size_t>(size - 1));
+    std::memcpy(text, link.failure.data(), n);
+    text[n] = '\0';
+  }
+  return static_cast<int>(link.failure.size());
 }
 
 PRNLINK_API void PRNLINK_CALL FechaPorta(int port) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "pty_peer.h"
+#include "velto/cp1252.h"
 #include "velto/frame_codec.h"
 
 namespace {
@@ -173,17 +174,38 @@ TEST_F(CommandLink, NeverSendsACommandCut) {
   EXPECT_NE(log.find("1200"), std::string::npos) << log;
 }
 
-TEST_F(CommandLink, APortThatIsMissingOrHeldDoesNotOpen) {
+std::string LastFailure() {
+  char text[512];
+  const int n = UltimaFalha(text, sizeof text);
+  EXPECT_EQ(n, static_cast<int>(std::string(text).size()));
+  return velto::Cp1252ToUtf8(text);
+}
+
+TEST_F(CommandLink, APortThatIsMissingOrHeldDoesNotOpenAndSaysWhy) {
+  // Each failed opening names the port, the device and the system's reason,
+  // on standard error and to the console.
   setenv("CABRIX_COM3", "/dev/no-such-printer", 1);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AbrePorta(3, 5, 9600), 0);
+  std::string log = testing::internal::GetCapturedStderr();
   unsetenv("CABRIX_COM3");
+  const std::string missing = "/dev/no-such-printer: Arquivo ou diretório inexistente";
+  EXPECT_NE(log.find("prnlink: COM3 a 9600 baud não pôde ser aberta: " + missing),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(LastFailure(), "COM3 (" + missing + ")");
 
   const int holder = open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(holder, 0);
   ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  testing::internal::CaptureStderr();
   EXPECT_EQ(AbrePorta(1, 5, 9600), 0);
+  log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find(pty.slave() + ": porta em uso por outro programa"), std::string::npos) << log;
+  EXPECT_EQ(LastFailure(), "COM1 (" + pty.slave() + ": porta em uso por outro programa)");
   close(holder);
   EXPECT_EQ(AbrePorta(1, 5, 9600), 1);
+  EXPECT_EQ(LastFailure(), "");
 }
 
 }  // namespace

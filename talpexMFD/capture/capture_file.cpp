@@ -3,17 +3,17 @@
 
 #include <cerrno>
 #include <ctime>
-#include <system_error>
 
 #include "capture_file_name.h"
 #include "velto/cp1252.h"
+#include "velto/system_error.h"
 
 namespace talpex {
 
 namespace {
 
 std::string SystemError(int error) {
-  return std::generic_category().message(error);
+  return velto::SystemErrorText(error);
 }
 
 // Writes all of text; the system's error text on failure.
@@ -33,7 +33,35 @@ std::string TodayCaptureFileName() {
   return CaptureFileName(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
 }
 
-DiskCaptureFile::DiskCaptureFile(std::filesystem::path folder) : folder_(std::move(folder)) {}
+DiskCaptureFile::DiskCaptureFile(std::filesystem::path folder) : folder_(std::move(folder)) {
+  // Messages name the whole path, even once the folder has gone.
+  std::error_code error;
+  if (auto absolute = std::filesystem::absolute(folder_, error); !error) {
+    folder_ = absolute.lexically_normal();
+  }
+}
+
+std::string DiskCaptureFile::keepEarlier(const std::string& name, std::string& keptAs) {
+  keptAs.clear();
+  std::error_code error;
+  const std::filesystem::path path = folder_ / name;
+  // Only an earlier capture moves aside; anything else there fails to be
+  // created over, as it always did.
+  if (!std::filesystem::is_regular_file(path, error)) return {};
+  for (int number = 1; number < 10000; ++number) {
+    const std::string candidate = KeptCaptureFileName(name, number);
+    if (std::filesystem::exists(folder_ / candidate, error)) continue;
+    std::filesystem::rename(path, folder_ / candidate, error);
+    if (error) return SystemError(error.value());
+    keptAs = candidate;
+    return {};
+  }
+  return SystemError(EEXIST);
+}
+
+std::string DiskCaptureFile::pathOf(const std::string& name) const {
+  return (folder_ / name).string();
+}
 
 DiskCaptureFile::~DiskCaptureFile() {
   close();

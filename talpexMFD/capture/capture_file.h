@@ -10,12 +10,22 @@
 namespace talpex {
 
 // The capture file as the run sees it. Errors come back as the system's error
-// text; an empty text means success.
+// text, in the operator's language where the system has it; an empty text
+// means success.
 class CaptureFile {
  public:
   virtual ~CaptureFile() = default;
+  // When a file of this name is there already (an earlier capture of the
+  // day), moves it to the first free KeptCaptureFileName and gives that name
+  // in keptAs; nothing when there is none. Never loses the earlier file.
+  virtual std::string keepEarlier(const std::string& /*name*/, std::string& keptAs) {
+    keptAs.clear();
+    return {};
+  }
   // Creates the file anew; a file of the same name is replaced.
   virtual std::string create(const std::string& name) = 0;
+  // The file's whole path, as messages name it.
+  virtual std::string pathOf(const std::string& name) const { return name; }
   // Writes the line (Windows-1252 bytes) and CR LF, and hands them to the
   // system at once, so that a later failure loses nothing already written.
   virtual std::string writeLine(std::string_view line) = 0;
@@ -31,12 +41,14 @@ class DiskCaptureFile : public CaptureFile {
   DiskCaptureFile(const DiskCaptureFile&) = delete;
   DiskCaptureFile& operator=(const DiskCaptureFile&) = delete;
 
+  std::string keepEarlier(const std::string& name, std::string& keptAs) override;
   std::string create(const std::string& name) override;
+  std::string pathOf(const std::string& name) const override;
   std::string writeLine(std::string_view line) override;
   bool close() override;
 
  private:
-  std::filesystem::path folder_;
+  std::filesystem::path folder_;  // made absolute when the file is made
   std::FILE* file_ = nullptr;
 };
 

@@ -14,4 +14,9 @@ std::string CaptureFileName(int day, int month, int year);
 // The name for today's local date.
 std::string TodayCaptureFileName();
 
+// The name an earlier capture of the day keeps when a new run takes the
+// day's name: its number (1, 2, ...) before the extension, so that
+// "131222026.VLT" becomes "131222026-1.VLT".
+std::string KeptCaptureFileName(const std::string& dayName, int number);
+
 }  // namespace talpex

@@ -34,7 +34,7 @@ void InterruptReading(CaptureIo& io) {
 CaptureEnd FileFailed(CaptureIo& io, const std::string& name, const std::string& error) {
   io.file.close();
   io.view.setBusyCursor(0);
-  io.view.showMessage(name + ": " + error);
+  io.view.showMessage(io.file.pathOf(name) + ": " + error);
   io.view.finishCapture();
   return CaptureEnd::FileError;
 }
@@ -72,7 +72,11 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   }
 
   io.view.openCaptureView();
-  std::string error = io.file.create(name);
+  // A second run on the same day never destroys the first one's file.
+  std::string kept;
+  std::string error = io.file.keepEarlier(name, kept);
+  if (!kept.empty()) io.view.showEarlierKept(kept);
+  if (error.empty()) error = io.file.create(name);
   if (error.empty()) error = io.file.writeLine(first.block);
   io.view.addCaptureLine(velto::Cp1252ToUtf8(first.block));
   if (!error.empty()) return FileFailed(io, name, error);
@@ -102,6 +106,7 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   }
 
   if (!io.file.close()) io.view.clearStatus();
+  if (!kept.empty()) io.view.showEarlierKept(kept);
   io.view.finishCapture();
   return end;
 }

@@ -35,6 +35,9 @@ class CaptureView {
   virtual void showMessage(std::string_view text) = 0;
   // The third panel of the status bar cleared.
   virtual void clearStatus() = 0;
+  // The day's file held an earlier capture, now kept under keptName; the
+  // operator is told where it went.
+  virtual void showEarlierKept(std::string_view /*keptName*/) {}
   // The run has ended: BtVolta at top 395 and visible, then the save dialog
   // (the view is saved only to a file the operator chose there).
   virtual void finishCapture() = 0;
@@ -84,9 +87,11 @@ BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& 
 // empty text, when the Cancel button ends the wait for a block; a run
 // cancelled so before its first block makes no file). Each block before that
 // is written to the day's capture file (CaptureFileName) and added to the
-// view, the first one whatever it is. A refusal sends the interruption ".41N}" and shows "Erro na
+// view, the first one whatever it is; an earlier capture under the day's name
+// is first kept under a numbered name beside it (KeptCaptureFileName), and
+// the view says so. A refusal sends the interruption ".41N}" and shows "Erro na
 // Impressora". A file that cannot be created or written ends the run with
-// the file name and the system's error text in a message box; what was
+// the file's whole path and the system's error text in a message box; what was
 // written stays in the file, and the view keeps every block received.
 //
 // The hourglass stays on when the run ends normally (the send cycle's early

@@ -116,6 +116,7 @@ void CaptureWindow::place() {
 void CaptureWindow::openCaptureView() {
   lines_.clear();
   bytes_ = 0;
+  kept_.clear();
   place();
   memo_->clear();
   memo_->show();
@@ -136,8 +137,15 @@ void CaptureWindow::addCaptureLine(std::string_view line) {
 }
 
 void CaptureWindow::showProgress() {
-  host_.statusPanel->setText(
-      QStringLiteral("Captura: %1 blocos, %2 bytes").arg(lines_.size()).arg(bytes_));
+  QString text = QStringLiteral("Captura: %1 blocos, %2 bytes").arg(lines_.size()).arg(bytes_);
+  if (!kept_.isEmpty()) text += QStringLiteral(" - ") + kept_;
+  host_.statusPanel->setText(text);
+}
+
+void CaptureWindow::showEarlierKept(std::string_view keptName) {
+  kept_ =
+      QStringLiteral("a captura anterior de hoje foi guardada em \"%1\"").arg(FromUtf8(keptName));
+  showProgress();
 }
 
 void CaptureWindow::showMessage(std::string_view text) {

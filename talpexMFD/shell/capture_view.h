@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -66,6 +67,7 @@ class CaptureWindow : public QObject, public CaptureView {
   void addCaptureLine(std::string_view line) override;
   void showMessage(std::string_view text) override;
   void clearStatus() override;
+  void showEarlierKept(std::string_view keptName) override;
   void finishCapture() override;
 
  private:
@@ -80,6 +82,7 @@ class CaptureWindow : public QObject, public CaptureView {
   QPointer<QWidget> page_;  // the capture page, for its exit rule
   std::vector<std::string> lines_;
   std::size_t bytes_ = 0;
+  QString kept_;  // where the day's earlier capture went, when this run moved it
 };
 
 }  // namespace talpex::shell

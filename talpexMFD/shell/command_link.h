@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace talpex::shell {
 
@@ -18,6 +19,9 @@ class CommandLink {
   virtual void send(const char* command, std::uint8_t reply[256]) = 0;
   // Closes the port; nothing when it is not open.
   virtual void close(int port) = 0;
+  // Why the last open failed, in words (UTF-8): the device and the system's
+  // reason; empty when it did not say.
+  virtual std::string lastFailure() { return {}; }
 };
 
 }  // namespace talpex::shell

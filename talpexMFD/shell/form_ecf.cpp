@@ -519,11 +519,15 @@ void TFormECF::Button2Click() {
     return;
   }
   if (!runner_->open(port, timeout, baud)) {
+    // The box keeps its fixed text; the cause (device and the system's
+    // reason) stays beside it in the status bar.
+    panels_[2]->setText(QString::fromStdString(runner_->lastFailure()));
     showMessage(QStringLiteral("Erro na Abertura da Porta!"));
     labelPorta_->setText(QStringLiteral(" "));
     SetChecked(*com_[0], false);
     return;
   }
+  panels_[2]->clear();
   setOuterHeight(kOpenHeight);
   pageControl_->setEnabled(true);
   pageControl_->show();

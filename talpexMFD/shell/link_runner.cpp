@@ -97,6 +97,10 @@ bool LinkRunner::open(int port, int timeout, int baud) {
   return RunMarked(idle(), busy_, changed_, [&] { return link_.open(port, timeout, baud); });
 }
 
+std::string LinkRunner::lastFailure() {
+  return RunMarked(idle(), busy_, changed_, [&] { return link_.lastFailure(); });
+}
+
 void LinkRunner::close(int port) {
   RunMarked(idle(), busy_, changed_, [&] { link_.close(port); });
 }

@@ -32,6 +32,8 @@ class LinkRunner : public QObject {
   bool open(int port, int timeout, int baud);
   void close(int port);
   void send(const char* command, std::uint8_t reply[256]);
+  // The link's words for its last failed opening.
+  std::string lastFailure();
 
   // Sends on the runner's thread; the calling (window's) thread handles its
   // events until the reply has come. Empty when stopWaiting() ended the

@@ -10,6 +10,7 @@ class PrnLink : public CommandLink {
   bool open(int port, int timeout, int baud) override;
   void send(const char* command, std::uint8_t reply[256]) override;
   void close(int port) override;
+  std::string lastFailure() override;
 };
 
 }  // namespace talpex::shell

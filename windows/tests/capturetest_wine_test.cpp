@@ -261,7 +261,7 @@ void Refused() {
   const std::string work = FreshFolder("c:\\capturetest-work");
   const Outcome out = Run(OwnFolder() + "\\capturetest.exe", work, 120000);
   Check(out.ended, "capturetest ends");
-  Check(out.exitCode == 0, "with result 0");
+  Check(out.exitCode == 4, "with result 4 (CaptBinDllECF failed)");
   Check(out.boxes.size() == 1, "after one message box");
   if (!out.boxes.empty()) {
     Check(out.boxes.front().text == "erro no retorno de CaptBinDllECF()",
@@ -279,7 +279,7 @@ void Alone() {
         "capturetest.exe alone in a folder");
   const Outcome out = Run(program, folder, 20000);
   Check(out.ended, "capturetest ends once its box is answered");
-  Check(out.exitCode == 0, "with result 0");
+  Check(out.exitCode == 1, "with result 1 (no capture library)");
   Check(out.boxes.size() == 1, "after one message box");
   if (!out.boxes.empty()) {
     const Box& b = out.boxes.front();

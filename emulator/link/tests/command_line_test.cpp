@@ -87,6 +87,33 @@ TEST(CommandLineTest, RefusesWhatItCannotUse) {
   }
 }
 
+TEST(CommandLineTest, BoundsEveryNumberToWhatMakesSense) {
+  const struct {
+    std::vector<std::string_view> args;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {{"--noise", "4096"}, ""},
+      {{"--noise", "4097"}, "--noise wants a whole number from 0 to 4096, not \"4097\""},
+      {{"--noise", "4294967295"},
+       "--noise wants a whole number from 0 to 4096, not \"4294967295\""},
+      {{"--noise", "4294967296"},
+       "--noise wants a whole number from 0 to 4096, not \"4294967296\""},
+      {{"--delay", "60000"}, ""},
+      {{"--delay", "60001"}, "--delay wants a whole number from 0 to 60000, not \"60001\""},
+      {{"--ack-timeout", "0"},
+       "--ack-timeout wants a whole number from 1 to 60000 (milliseconds), not \"0\""},
+      {{"--ack-timeout", "600000"},
+       "--ack-timeout wants a whole number from 1 to 60000 (milliseconds), not \"600000\""},
+      {{"--attempts", "101"}, "--attempts wants a whole number from 1 to 100, not \"101\""},
+      {{"--nak-every", "1000000"}, ""},
+      {{"--drop-after", "1000001"},
+       "--drop-after wants a whole number from 0 to 1000000, not \"1000001\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Parse(c.args).error, c.error) << c.args.front() << " " << c.args.back();
+  }
+}
+
 TEST(CommandLineTest, HelpNamesEveryOption) {
   const std::string help = HelpText();
   for (const char* option : {"--link",          "--device",

@@ -25,6 +25,11 @@ TEST(CaptureFileName, DiffersFromACPrintfOfTheTemplate) {
   EXPECT_NE(CaptureFileName(5, 3, 2006), cName);
 }
 
+TEST(CaptureFileName, AnEarlierCaptureKeepsItsNameWithANumber) {
+  EXPECT_EQ(KeptCaptureFileName(" 5322006.VLT", 1), " 5322006-1.VLT");
+  EXPECT_EQ(KeptCaptureFileName("151122006.VLT", 12), "151122006-12.VLT");
+}
+
 TEST(CaptureBlock, DataRunsFromPositionSevenToTheClosingBrace) {
   struct Case {
     std::string reply;

@@ -8,11 +8,11 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <system_error>
 #include <vector>
 
 #include "capture/capture_file_name.h"
 #include "composer/tests/map_fields.h"
+#include "velto/system_error.h"
 
 namespace talpex {
 namespace {
@@ -197,8 +197,8 @@ TEST_F(CaptureRun, FileThatCannotBeCreatedEndsTheRunWithTheSystemError) {
   replies_ = {Block("A"), Block("B")};
   EXPECT_EQ(Run(), CaptureEnd::FileError);
   EXPECT_EQ(sent_, std::vector<std::string>{kFirstCommand});
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{name_ + ": " + std::generic_category().message(EISDIR)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{CapturePath().string() + ": " +
+                                                     velto::SystemErrorText(EISDIR)});
   EXPECT_EQ(view_.captureView, std::vector<std::string>{"   A"});  // nothing received is lost
   EXPECT_EQ(view_.busy, (std::vector<int>{1, 0}));
   EXPECT_EQ(view_.finished, 1);
@@ -210,8 +210,8 @@ TEST_F(CaptureRun, FileThatCannotBeWrittenEndsTheRunWithTheSystemError) {
   replies_ = {Block("A"), Block("B")};
   EXPECT_EQ(Run(), CaptureEnd::FileError);
   EXPECT_EQ(sent_, std::vector<std::string>{kFirstCommand});
-  EXPECT_EQ(view_.messages,
-            std::vector<std::string>{name_ + ": " + std::generic_category().message(ENOSPC)});
+  EXPECT_EQ(view_.messages, std::vector<std::string>{CapturePath().string() + ": " +
+                                                     velto::SystemErrorText(ENOSPC)});
   EXPECT_EQ(view_.busy, (std::vector<int>{1, 0}));
   EXPECT_EQ(view_.finished, 1);
 }
@@ -242,7 +242,7 @@ TEST_F(CaptureRun, SavedViewIsWindows1252WithCrLf) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "   A\xC7\xC3O\r\n.]}\r\n");
 
-  EXPECT_EQ(SaveCaptureView(folder_, lines), std::generic_category().message(EISDIR));
+  EXPECT_EQ(SaveCaptureView(folder_, lines), velto::SystemErrorText(EISDIR));
 }
 
 }  // namespace

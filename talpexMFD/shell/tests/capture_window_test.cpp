@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "capture/capture_file_name.h"
@@ -326,9 +327,10 @@ TEST_F(CaptureWindowTest, ACaptureFileThatCannotBeCreatedEndsTheRunAndTheWindowS
 
   // The printer is left in no reading: it is interrupted.
   EXPECT_EQ(console.link.sent(), (std::vector<std::string>{"\x1b.13#}", kInterrupt}));
-  const QString notADirectory = QString::fromStdString(std::generic_category().message(EISDIR));
+  // The whole path, and the system's reason in the operator's language.
+  const QString notADirectory = QStringLiteral("É um diretório");
   EXPECT_EQ(console.dialogs.messages,
-            (QStringList{QString::fromStdString(TodayCaptureFileName()) + ": " + notADirectory,
+            (QStringList{QString::fromStdString(capturePath().string()) + ": " + notADirectory,
                          QString::fromStdString(folder_.string()) + ": " + notADirectory}));
   EXPECT_EQ(view(), QStringLiteral("   A"));  // what came is still shown
   EXPECT_TRUE(shown("BtVolta"));
@@ -342,6 +344,50 @@ TEST_F(CaptureWindowTest, ACaptureFileThatCannotBeCreatedEndsTheRunAndTheWindowS
   send();
   EXPECT_EQ(captureFile(), "   X\r\n");
   EXPECT_TRUE(console.dialogs.messages.isEmpty());
+}
+
+TEST_F(CaptureWindowTest, ASecondRunOnTheSameDayKeepsTheFirstOnesFile) {
+  console.select("SNSN");
+  const auto kept = [&](int n) { return folder_ / KeptCaptureFileName(TodayCaptureFileName(), n); };
+  const QString second = QStringLiteral(
+      "Captura: 1 blocos, 14 bytes - a captura anterior de hoje "
+      "foi guardada em \"%1\"");
+  const struct {
+    std::vector<std::string> replies;
+    std::string file;
+    std::optional<int> keptAs;  // where the run before this one went
+  } runs[] = {
+      {{".+0001FITA DETALHE}", ".+0002LINHA 2}", ".]}"}, "   FITA DETALHE\r\n   LINHA 2\r\n", {}},
+      {{".+0001LEITURA X}", ".]}"}, "   LEITURA X\r\n", 1},
+      {{".+0001LEITURA Y}", ".]}"}, "   LEITURA Y\r\n", 2},
+  };
+  for (const auto& run : runs) {
+    console.link.replies.assign(run.replies.begin(), run.replies.end());
+    send();
+    ASSERT_TRUE(console.dialogs.messages.isEmpty())
+        << console.dialogs.messages.join(' ').toStdString();
+    EXPECT_EQ(captureFile(), run.file);  // the day's name: the newest run
+    if (run.keptAs) {
+      EXPECT_EQ(console.form->statusText(2), second.arg(QString::fromStdString(KeptCaptureFileName(
+                                                 TodayCaptureFileName(), *run.keptAs))));
+    }
+    console.find<QPushButton>("BtVolta")->click();
+  }
+  // Nothing was lost: the earlier runs stand beside it, oldest first.
+  EXPECT_EQ(ReadFile(kept(1)), runs[0].file);
+  EXPECT_EQ(ReadFile(kept(2)), runs[1].file);
+  EXPECT_FALSE(fs::exists(kept(3)));
+}
+
+TEST_F(CaptureWindowTest, AFolderThatVanishedIsNamedWithTheSystemsReason) {
+  console.select("SNSN");
+  fs::remove_all(folder_);  // the program's current folder goes away
+  console.link.replies = {".+0001A}", ".]}"};
+  send();
+  EXPECT_EQ(console.dialogs.messages,
+            QStringList{QString::fromStdString(capturePath().string()) +
+                        QStringLiteral(": Arquivo ou diretório inexistente")});
+  fs::create_directories(folder_);  // for the clean-up
 }
 
 TEST_F(CaptureWindowTest, RangeFieldsFollowTheChosenReading) {

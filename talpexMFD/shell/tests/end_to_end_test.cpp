@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -102,12 +103,35 @@ TEST_F(EndToEnd, TheWindowShowsThePrinterReply) {
 }
 
 TEST_F(EndToEnd, APortThatIsMissingOrHeldIsAnOpeningError) {
-  setenv("CABRIX_COM3", (folder_ / "no-such-port").c_str(), 1);
-  find<QRadioButton>("Com3")->setChecked(true);
-  find<QPushButton>("Button2")->click();
-  unsetenv("CABRIX_COM3");
-  EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Erro na Abertura da Porta!")});
-  EXPECT_FALSE(find<QWidget>("PageControl1")->isVisible());
+  // The box keeps its text; the status bar says which device and why.
+  // (Tests run as root, who may open any file: a missing path and a file
+  // that is no serial device are what nobody can open as a port.)
+  const std::string plain = (folder_ / "not-a-port").string();
+  {
+    std::FILE* f = std::fopen(plain.c_str(), "w");
+    std::fclose(f);
+  }
+  const struct {
+    std::string device;
+    QString cause;
+  } cases[] = {
+      {(folder_ / "no-such-port").string(), QStringLiteral("Arquivo ou diretório inexistente")},
+      {plain, QStringLiteral("não é uma porta serial")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    dialogs_.messages.clear();
+    setenv("CABRIX_COM3", c.device.c_str(), 1);
+    find<QRadioButton>("Com3")->setChecked(true);
+    find<QPushButton>("Button2")->click();
+    unsetenv("CABRIX_COM3");
+    EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Erro na Abertura da Porta!")});
+    EXPECT_FALSE(find<QWidget>("PageControl1")->isVisible());
+    const QString status = form_->statusText(2);
+    EXPECT_TRUE(status.startsWith(
+        QStringLiteral("COM3 (%1: %2").arg(QString::fromStdString(c.device), c.cause)))
+        << status.toStdString();
+  }
 
   // Another program holds the emulator's line.
   dialogs_.messages.clear();
@@ -120,6 +144,13 @@ TEST_F(EndToEnd, APortThatIsMissingOrHeldIsAnOpeningError) {
   EXPECT_EQ(dialogs_.messages, QStringList{QStringLiteral("Erro na Abertura da Porta!")});
   EXPECT_FALSE(find<QRadioButton>("Com1")->isChecked());
   EXPECT_EQ(find<QLabel>("LabelPorta")->text(), QStringLiteral(" "));
+  EXPECT_EQ(form_->statusText(2), QStringLiteral("COM1 (%1: porta em uso por outro programa)")
+                                      .arg(QString::fromStdString((folder_ / "COM1").string())));
+
+  // A port that opens clears the cause.
+  find<QPushButton>("Button2")->click();
+  EXPECT_TRUE(find<QWidget>("PageControl1")->isVisible());
+  EXPECT_EQ(form_->statusText(2), QString());
 }
 
 }  // namespace
