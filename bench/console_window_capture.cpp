@@ -58,7 +58,7 @@ class InstantLink : public talpex::shell::CommandLink {
       text = ".]}";
     } else {
       ++served_;
-      char head[24];
+      char head[48];
       std::snprintf(head, sizeof head, ".+%04ld%08ld ", served_ % 10000, served_);
       text = head;
       text.append(6 + 125 - text.size(), static_cast<char>('A' + served_ % 26));

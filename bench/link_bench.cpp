@@ -110,9 +110,13 @@ class EmulatorProcess {
     const auto path = child_->ReadLine(10s);
     if (!path || *path != link.string()) throw std::runtime_error("velto-emu did not start");
   }
-  ~EmulatorProcess() {
+  ~EmulatorProcess() { Stop(); }
+  // Stops it; its peak resident memory in kilobytes.
+  long Stop() {
+    if (stopped_) return 0;
+    stopped_ = true;
     child_->Signal(SIGTERM);
-    child_->Wait(5s);
+    return child_->Wait(5s).usage.ru_maxrss;
   }
 
   std::map<std::string, std::uint64_t> Stats() {
@@ -139,6 +143,7 @@ class EmulatorProcess {
  private:
   fs::path link_;
   std::unique_ptr<ChildProcess> child_;
+  bool stopped_ = false;
 };
 
 struct Row {
@@ -401,7 +406,7 @@ struct BigCapture {
 
 // One capture in a child process: the window (talpex-console-capture) or
 // this program's own --child modes (the console path, drenix).
-BigCapture RunCaptureChild(const Settings& s, std::vector<std::string> args, const fs::path& link,
+BigCapture RunCaptureChild(std::vector<std::string> args, const fs::path& link,
                            const fs::path& folder) {
   fs::remove_all(folder);
   fs::create_directories(folder);
@@ -452,7 +457,7 @@ void InstantWindowRow(const Settings& s, std::vector<Row>& rows) {
   std::fprintf(stderr, "Capturing %ld blocks through the window, answered at once...\n",
                s.instantBlocks);
   const BigCapture c = RunCaptureChild(
-      s, {(s.bin / "talpex-console-capture").string(), "instant", std::to_string(s.instantBlocks)},
+      {(s.bin / "talpex-console-capture").string(), "instant", std::to_string(s.instantBlocks)},
       s.work / "instant" / "COM1", s.work / "instant");
   if (!c.ok) {
     rows.push_back({"-", "capture, window, link answering at once", "failed", "", "", "", "NO"});
@@ -484,6 +489,7 @@ void BigCaptureRows(const Settings& s, std::vector<Row>& rows) {
   paths.push_back({"console path", {self, "--child", "console", "115200"}});
   paths.push_back({"drenix", {self, "--child", "drenix", "115200"}});
   std::map<std::string, std::vector<BigCapture>> results;
+  std::vector<long> emulatorPeaks;
   for (const int coupons : s.bigSizes) {
     const fs::path& state = StateFor(s, coupons);
     const fs::path folder = s.work / ("big-" + std::to_string(coupons));
@@ -492,8 +498,9 @@ void BigCaptureRows(const Settings& s, std::vector<Row>& rows) {
     EmulatorProcess emu(s, link, 115200, false, state);
     for (const Path& p : paths) {
       std::fprintf(stderr, "Capturing %d coupons unpaced through the %s...\n", coupons, p.name);
-      results[p.name].push_back(RunCaptureChild(s, p.args, link, folder / p.name));
+      results[p.name].push_back(RunCaptureChild(p.args, link, folder / p.name));
     }
+    emulatorPeaks.push_back(emu.Stop());
   }
   for (const Path& p : paths) {
     const auto& runs = results[p.name];
@@ -518,6 +525,12 @@ void BigCaptureRows(const Settings& s, std::vector<Row>& rows) {
            Fmt("%.0f B/s (%.1f MB in %.1f s)", c.bytes / c.seconds, c.bytes / 1048576.0, c.seconds),
            "", "peak " + Megabytes(c.peakKb), target, met});
     }
+  }
+  for (std::size_t i = 0; i < emulatorPeaks.size(); ++i) {
+    rows.push_back({"unpaced",
+                    "peak memory, velto-emu serving the " + std::to_string(s.bigSizes[i]) +
+                        "-coupon tape to each path",
+                    Megabytes(emulatorPeaks[i]), "", "", "", "-"});
   }
 }
 
