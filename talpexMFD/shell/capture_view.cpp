@@ -155,6 +155,7 @@ void CaptureWindow::openCaptureView() {
   blocks_ = 0;
   bytes_ = 0;
   dropped_ = 0;
+  removedSinceRenewal_ = 0;
   noteShown_ = false;
   place();
   memo_->clear();
@@ -221,6 +222,13 @@ void CaptureWindow::trimView() {
   cursor.setPosition(note.position() + note.length() - 1, QTextCursor::KeepAnchor);
   cursor.insertText(noteText());
   cursor.endEditBlock();
+  // The document keeps the text of lines removed from it; made anew from
+  // what it shows now and then, it holds only that.
+  removedSinceRenewal_ += static_cast<std::size_t>(std::max(excess, 0));
+  if (removedSinceRenewal_ >= kRenewAfterLines) {
+    removedSinceRenewal_ = 0;
+    memo_->setPlainText(memo_->toPlainText());
+  }
 }
 
 QString CaptureWindow::noteText() const {

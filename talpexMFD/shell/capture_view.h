@@ -72,6 +72,8 @@ class CaptureWindow : public QObject, public CaptureView {
   static constexpr int kViewLines = 3000;
   // How often blocks that came are shown while a run goes on.
   static constexpr int kShowEveryMs = 200;
+  // Lines removed from the view's document before it is made anew.
+  static constexpr std::size_t kRenewAfterLines = 10 * kViewLines;
 
   // Creates the capture view and BtVolta (hidden) and registers them.
   explicit CaptureWindow(CaptureHost host);
@@ -124,6 +126,7 @@ class CaptureWindow : public QObject, public CaptureView {
   std::size_t bytes_ = 0;    // as they stand in the capture file
   std::size_t dropped_ = 0;  // lines no longer in the view
   bool noteShown_ = false;   // the view's first line is the note on the file
+  std::size_t removedSinceRenewal_ = 0;
 };
 
 }  // namespace talpex::shell
