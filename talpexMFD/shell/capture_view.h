@@ -73,7 +73,7 @@ class CaptureWindow : public QObject, public CaptureView {
   // How often blocks that came are shown while a run goes on.
   static constexpr int kShowEveryMs = 200;
   // Lines removed from the view's document before it is made anew.
-  static constexpr std::size_t kRenewAfterLines = 10 * kViewLines;
+  static constexpr std::size_t kRenewAfterLines = kViewLines;
 
   // Creates the capture view and BtVolta (hidden) and registers them.
   explicit CaptureWindow(CaptureHost host);
