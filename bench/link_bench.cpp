@@ -469,7 +469,7 @@ void InstantWindowRow(const Settings& s, std::vector<Row>& rows) {
        "capture, window (" + std::to_string(static_cast<long>(c.blocks)) +
            " blocks of 128 characters)",
        Fmt("%.2f s, %.0f blocks/s, grew %.1f MB", c.seconds, c.blocks / c.seconds, grewMb), "",
-       Fmt("%.1f ms a block", c.seconds / c.blocks * 1000), "< 10 s, < 10 MB",
+       Fmt("%.0f us a block", c.seconds / c.blocks * 1e6), "< 10 s, < 10 MB",
        s.instantBlocks == 40000 ? Met(c.seconds < 10 && grewMb < 10) : "-"});
 }
 
