@@ -32,31 +32,39 @@ class PlainFields : public talpex::Fields {
 
 class RecordingView : public talpex::CaptureView {
  public:
-  explicit RecordingView(ConsoleCapture& out) : out_(out) {}
+  RecordingView(ConsoleCapture& out, bool keep) : out_(out), keep_(keep) {}
   void setBusyCursor(int) override {}
   void setCommandText(std::string_view) override {}
   void addReplyLine(std::string_view line) override { out_.replyArea.emplace_back(line); }
   void showReply(std::string_view line) override { out_.replyArea = {std::string(line)}; }
-  void openCaptureView() override { out_.view.clear(); }
-  void addCaptureLine(std::string_view line) override { out_.view.emplace_back(line); }
+  void openCaptureView() override {
+    out_.view.clear();
+    out_.viewLines = 0;
+  }
+  void addCaptureLine(std::string_view line) override {
+    ++out_.viewLines;
+    if (keep_) out_.view.emplace_back(line);
+  }
   void showMessage(std::string_view text) override { out_.messages.emplace_back(text); }
   void clearStatus() override {}
   void finishCapture() override {}
 
  private:
   ConsoleCapture& out_;
+  bool keep_;
 };
 
 }  // namespace
 
 ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_view last,
-                                 const talpex::SendFn& send, const std::filesystem::path& folder) {
+                                 const talpex::SendFn& send, const std::filesystem::path& folder,
+                                 bool keepView) {
   ConsoleCapture out;
   PlainFields fields;
   fields.messages = &out.messages;
   fields.texts["EdSnIni"] = std::string(first);
   fields.texts["EdSnFim"] = std::string(last);
-  RecordingView view(out);
+  RecordingView view(out, keepView);
   talpex::DiskCaptureFile file(folder);
   talpex::CaptureState state;
   talpex::CaptureIo io{send, [] {}, view, file, state};

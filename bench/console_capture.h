@@ -16,16 +16,19 @@ namespace velto::bench {
 struct ConsoleCapture {
   talpex::CaptureEnd end = talpex::CaptureEnd::Busy;
   std::vector<std::string> messages;   // message boxes, in order
-  std::vector<std::string> view;       // lines of the capture view
+  std::vector<std::string> view;       // lines of the capture view (when kept)
+  std::size_t viewLines = 0;           // lines the capture view was given
   std::vector<std::string> replyArea;  // what the reply area shows at the end
   std::filesystem::path file;          // the day's capture file in the folder
 };
 
 // Runs one capture of `mode` (1 to 5) with the range fields EdSnIni and
 // EdSnFim holding `first` and `last`, writing the day's capture file into
-// `folder`.
+// `folder`. With keepView false only the view's lines are counted, so that
+// the run's memory is the capture path's own.
 ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_view last,
-                                 const talpex::SendFn& send, const std::filesystem::path& folder);
+                                 const talpex::SendFn& send, const std::filesystem::path& folder,
+                                 bool keepView = true);
 
 // EnviaComando of the command-link library as the capture sends: the
 // command copied into the console's 1201-byte send buffer, the reply taken

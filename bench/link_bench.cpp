@@ -2,7 +2,13 @@
 // what it costs the host, against the printer emulator pacing its output at
 // the line's speed. Prints one table.
 //
-//   talpex-bench [--quick] [--coupons N] [--work FOLDER]
+//   talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only]
+//
+// Besides the paced measurements, whole detail tapes of two sizes are
+// captured from an emulator that does not pace its output, each capture in
+// a process of its own for its peak memory: through the console's window,
+// through the console's capture path without the window, and through drenix.
+// --big-only runs only those.
 //
 // The emulator runs as a process of its own (velto-emu, beside this
 // program), so that the CPU measured here is the host's alone: this
@@ -54,6 +60,11 @@ struct Settings {
   // a run slower.
   int repeats = 3;
   bool quick = false;
+  bool bigOnly = false;
+  // Coupons on the detail tapes captured unpaced (two sizes), and the blocks
+  // of the window's capture over a link that answers at once.
+  std::vector<int> bigSizes = {2000, 10000};
+  long instantBlocks = 40000;
   fs::path work;
   fs::path bin;  // where velto-emu, capturetest and the console are
 };
@@ -99,9 +110,13 @@ class EmulatorProcess {
     const auto path = child_->ReadLine(10s);
     if (!path || *path != link.string()) throw std::runtime_error("velto-emu did not start");
   }
-  ~EmulatorProcess() {
+  ~EmulatorProcess() { Stop(); }
+  // Stops it; its peak resident memory in kilobytes.
+  long Stop() {
+    if (stopped_) return 0;
+    stopped_ = true;
     child_->Signal(SIGTERM);
-    child_->Wait(5s);
+    return child_->Wait(5s).usage.ru_maxrss;
   }
 
   std::map<std::string, std::uint64_t> Stats() {
@@ -128,6 +143,7 @@ class EmulatorProcess {
  private:
   fs::path link_;
   std::unique_ptr<ChildProcess> child_;
+  bool stopped_ = false;
 };
 
 struct Row {
@@ -213,7 +229,7 @@ void ConsoleCaptureRows(EmulatorProcess& emu, int baud, const std::string& last,
     if (cap.end != talpex::CaptureEnd::EndOfData) {
       throw std::runtime_error("the console's capture did not reach the end of data");
     }
-    runs.push_back({r, fs::file_size(cap.file), cap.view.size()});
+    runs.push_back({r, fs::file_size(cap.file), cap.viewLines});
   }
   CaptureRows("console path", baud, runs, rows);
 }
@@ -365,6 +381,188 @@ void MemoryRows(const Settings& s, const fs::path& state, std::vector<Row>& rows
   }
 }
 
+// What a capture child printed: "capture blocks=N bytes=B seconds=S ...".
+std::map<std::string, double> CaptureFigures(ChildProcess& child) {
+  std::map<std::string, double> figures;
+  const auto line = child.ReadLine(1800s);
+  if (!line || !line->starts_with("capture ")) return figures;
+  std::istringstream in(line->substr(8));
+  std::string field;
+  while (in >> field) {
+    const auto eq = field.find('=');
+    if (eq != std::string::npos) figures[field.substr(0, eq)] = std::stod(field.substr(eq + 1));
+  }
+  return figures;
+}
+
+struct BigCapture {
+  double seconds = 0;
+  double bytes = 0;
+  double blocks = 0;
+  long peakKb = 0;
+  long beforeKb = 0;  // the window's resident memory before the capture
+  bool ok = false;
+};
+
+// One capture in a child process: the window (talpex-console-capture) or
+// this program's own --child modes (the console path, drenix).
+BigCapture RunCaptureChild(std::vector<std::string> args, const fs::path& link,
+                           const fs::path& folder) {
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ChildProcess::Options o;
+  o.args = std::move(args);
+  o.env = HostEnv(link, folder);
+  o.folder = folder.string();
+  o.readOutput = true;
+  o.errorFile = (folder / "child.err").string();
+  ChildProcess child(o);
+  const auto figures = CaptureFigures(child);
+  const auto end = child.Wait(60s);
+  BigCapture c;
+  c.ok = end.status == 0 && figures.count("seconds") != 0;
+  if (!c.ok) {
+    std::ifstream err(o.errorFile);
+    std::string first;
+    std::getline(err, first);
+    std::fprintf(stderr, "  %s failed: status %d %s\n", o.args[0].c_str(), end.status,
+                 first.c_str());
+    return c;
+  }
+  c.seconds = figures.at("seconds");
+  c.bytes = figures.at("bytes");
+  c.blocks = figures.at("blocks");
+  c.peakKb = end.usage.ru_maxrss;
+  c.beforeKb = figures.count("rss-before") ? static_cast<long>(figures.at("rss-before")) : 0;
+  return c;
+}
+
+const fs::path& StateFor(const Settings& s, int coupons) {
+  static std::map<int, fs::path> prepared;
+  auto& state = prepared[coupons];
+  state = s.work / ("tape-" + std::to_string(coupons) + ".db");
+  if (!fs::exists(state)) {
+    std::fprintf(stderr, "Preparing a printer with %d coupons on its detail tape...\n", coupons);
+    const fs::path partial = state.string() + ".new";
+    fs::remove(partial);
+    PrepareStateFile(partial.string(), coupons);
+    fs::rename(partial, state);
+  }
+  return state;
+}
+
+// The window over a link that answers at once: the window's own cost.
+void InstantWindowRow(const Settings& s, std::vector<Row>& rows) {
+  if (!fs::exists(s.bin / "talpex-console-capture")) return;
+  std::fprintf(stderr, "Capturing %ld blocks through the window, answered at once...\n",
+               s.instantBlocks);
+  const BigCapture c = RunCaptureChild(
+      {(s.bin / "talpex-console-capture").string(), "instant", std::to_string(s.instantBlocks)},
+      s.work / "instant" / "COM1", s.work / "instant");
+  if (!c.ok) {
+    rows.push_back({"-", "capture, window, link answering at once", "failed", "", "", "", "NO"});
+    return;
+  }
+  const double grewMb = static_cast<double>(c.peakKb - c.beforeKb) / 1024.0;
+  rows.push_back(
+      {"at once",
+       "capture, window (" + std::to_string(static_cast<long>(c.blocks)) +
+           " blocks of 128 characters)",
+       Fmt("%.2f s, %.0f blocks/s, grew %.1f MB", c.seconds, c.blocks / c.seconds, grewMb), "",
+       Fmt("%.0f us a block", c.seconds / c.blocks * 1e6), "< 10 s, < 10 MB",
+       s.instantBlocks == 40000 ? Met(c.seconds < 10 && grewMb < 10) : "-"});
+}
+
+// Whole detail tapes of two sizes, unpaced: rate and peak memory of each
+// path; the window's must be flat (the larger capture no bigger than the
+// smaller by more than a few megabytes) and the larger one under 2 minutes.
+void BigCaptureRows(const Settings& s, std::vector<Row>& rows) {
+  struct Path {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::string self = (s.bin / "talpex-bench").string();
+  std::vector<Path> paths;
+  if (fs::exists(s.bin / "talpex-console-capture")) {
+    paths.push_back({"window", {(s.bin / "talpex-console-capture").string(), "com1", "115200"}});
+  }
+  paths.push_back({"console path", {self, "--child", "console", "115200"}});
+  paths.push_back({"drenix", {self, "--child", "drenix", "115200"}});
+  std::map<std::string, std::vector<BigCapture>> results;
+  std::vector<long> emulatorPeaks;
+  for (const int coupons : s.bigSizes) {
+    const fs::path& state = StateFor(s, coupons);
+    const fs::path folder = s.work / ("big-" + std::to_string(coupons));
+    fs::create_directories(folder);
+    const fs::path link = folder / "COM1";
+    EmulatorProcess emu(s, link, 115200, false, state);
+    for (const Path& p : paths) {
+      std::fprintf(stderr, "Capturing %d coupons unpaced through the %s...\n", coupons, p.name);
+      results[p.name].push_back(RunCaptureChild(p.args, link, folder / p.name));
+    }
+    emulatorPeaks.push_back(emu.Stop());
+  }
+  for (const Path& p : paths) {
+    const auto& runs = results[p.name];
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const BigCapture& c = runs[i];
+      const std::string what = std::string("capture, ") + p.name + " (" +
+                               std::to_string(s.bigSizes[i]) + " coupons, whole detail tape)";
+      if (!c.ok) {
+        rows.push_back({"unpaced", what, "failed", "", "", "", "NO"});
+        continue;
+      }
+      const bool larger = i + 1 == runs.size() && runs.size() > 1;
+      const bool flat = larger && runs[0].ok && c.peakKb - runs[0].peakKb < 10 * 1024;
+      std::string target, met = "-";
+      if (larger) {
+        target = std::string(p.name) == "window" ? "< 120 s, flat memory" : "flat memory";
+        const bool ok = flat && (std::string(p.name) != "window" || c.seconds < 120);
+        met = s.bigSizes.back() == 10000 ? Met(ok) : "-";
+      }
+      rows.push_back(
+          {"unpaced", what,
+           Fmt("%.0f B/s (%.1f MB in %.1f s)", c.bytes / c.seconds, c.bytes / 1048576.0, c.seconds),
+           "", "peak " + Megabytes(c.peakKb), target, met});
+    }
+  }
+  for (std::size_t i = 0; i < emulatorPeaks.size(); ++i) {
+    rows.push_back({"unpaced",
+                    "peak memory, velto-emu serving the " + std::to_string(s.bigSizes[i]) +
+                        "-coupon tape to each path",
+                    Megabytes(emulatorPeaks[i]), "", "", "", "-"});
+  }
+}
+
+// --child console|drenix BAUD: one whole detail tape from COM1 into the
+// current folder, for the benchmark's peak memory of that path.
+int CaptureChild(const std::string& path, int baud) {
+  const auto t0 = Clock::now();
+  std::uintmax_t bytes = 0;
+  std::size_t blocks = 0;
+  if (path == "console") {
+    OpenPrnlink(baud);
+    const ConsoleCapture cap = RunConsoleCapture(4, "1", "999999", SendThroughPrnlink, ".", false);
+    FechaPorta(1);
+    if (cap.end != talpex::CaptureEnd::EndOfData) return 1;
+    bytes = fs::file_size(cap.file);
+    blocks = cap.viewLines;
+  } else if (path == "drenix") {
+    if (OpenDllPorta(1, baud, kId) != 1) return 1;
+    const int rc = CaptTxtDllECF(5, "1", "999999", "FD-COO.TXT", 0, kId);
+    CloseDllECF(0, kId);
+    if (rc != 1) return 1;
+    bytes = fs::file_size("FD-COO.TXT");
+    std::ifstream in("FD-COO.TXT", std::ios::binary);
+    for (std::string line; std::getline(in, line);) ++blocks;
+  } else {
+    return 2;
+  }
+  std::printf("capture blocks=%zu bytes=%ju seconds=%.3f\n", blocks, bytes,
+              Seconds(Clock::now() - t0));
+  return 0;
+}
+
 void PrintTable(const std::vector<Row>& rows) {
   const std::vector<std::string> head = {"Speed",          "Measurement", "Result", "Wire bound",
                                          "Ratio / excess", "Target",      "Met"};
@@ -407,12 +605,20 @@ int Main(int argc, char** argv) {
       s.idle = 2s;
       s.roundTrips = 40;
       s.repeats = 1;
+      s.bigSizes = {100, 400};
+      s.instantBlocks = 4000;
     } else if (arg == "--coupons" && i + 1 < argc) {
       s.coupons = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--work" && i + 1 < argc) {
       s.work = argv[++i];
+    } else if (arg == "--big-only") {
+      s.bigOnly = true;
+    } else if (arg == "--child" && i + 2 < argc) {
+      signal(SIGPIPE, SIG_IGN);
+      return CaptureChild(argv[i + 1], std::atoi(argv[i + 2]));
     } else {
-      std::fprintf(stderr, "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER]\n");
+      std::fprintf(stderr,
+                   "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only]\n");
       return 2;
     }
   }
@@ -421,17 +627,12 @@ int Main(int argc, char** argv) {
   setenv("TMPDIR", s.work.c_str(), 1);
   signal(SIGPIPE, SIG_IGN);
 
-  const fs::path state = s.work / ("tape-" + std::to_string(s.coupons) + ".db");
-  if (!fs::exists(state)) {
-    std::fprintf(stderr, "Preparing a printer with %d coupons on its detail tape...\n", s.coupons);
-    const fs::path partial = state.string() + ".new";
-    fs::remove(partial);
-    PrepareStateFile(partial.string(), s.coupons);
-    fs::rename(partial, state);
-  }
-
   std::vector<Row> rows;
+  InstantWindowRow(s, rows);
+  BigCaptureRows(s, rows);
+  const fs::path state = s.bigOnly ? fs::path() : StateFor(s, s.coupons);
   for (const int baud : {115200, 9600}) {
+    if (s.bigOnly) break;
     std::fprintf(stderr, "Measuring at %d baud...\n", baud);
     const fs::path link = s.work / ("COM1-" + std::to_string(baud));
     setenv("CABRIX_COM1", link.c_str(), 1);
@@ -451,8 +652,10 @@ int Main(int argc, char** argv) {
       IdleRow(baud, s.idle, rows);
     }
   }
-  std::fprintf(stderr, "Measuring peak memory...\n");
-  MemoryRows(s, state, rows);
+  if (!s.bigOnly) {
+    std::fprintf(stderr, "Measuring peak memory...\n");
+    MemoryRows(s, state, rows);
+  }
   double load[3] = {0, 0, 0};
   getloadavg(load, 3);
   std::printf("talpex-bench: %d coupons on the detail tape, %u cores, load average %.2f\n\n",

@@ -4,6 +4,7 @@
 // Refusal (errors.h) and never print a reply envelope themselves.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,20 +15,42 @@
 
 namespace velto::emu {
 
+// Largest data part of one block of a block-wise reading: a block reply
+// stays within 128 characters.
+inline constexpr std::size_t kBlockData = 120;
+
+// The blocks of a block-wise reading, made as the host asks for them, so
+// that a reading of any size holds only its next block in memory.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  // The data of the next block; none once the reading has ended.
+  virtual std::optional<std::string> Next() = 0;
+};
+
+// A reading whose blocks are all known at once.
+std::shared_ptr<BlockSource> FixedBlocks(std::vector<std::string> blocks);
+// The lines of a reading as blocks (a line too long for one block is split,
+// an empty line is an empty block), read from `lines` one at a time.
+std::shared_ptr<BlockSource> LineBlocks(LineSource lines);
+
 struct Reply {
   enum class Kind {
     kPlain,   // ".+", the four-digit command sequence, text, "}"
     kLayout,  // ".+", text, "}": text fills the positions from 3 on
-    kBlocks,  // a block-wise reading, one block per entry of blocks
+    kBlocks,  // a block-wise reading, its blocks from reading
   };
   Kind kind = Kind::kPlain;
   std::string text;
-  std::vector<std::string> blocks;
+  std::shared_ptr<BlockSource> reading;
 
   static Reply Plain(std::string text = {}) { return {Kind::kPlain, std::move(text), {}}; }
   static Reply Layout(std::string text) { return {Kind::kLayout, std::move(text), {}}; }
   static Reply Blocks(std::vector<std::string> blocks) {
-    return {Kind::kBlocks, {}, std::move(blocks)};
+    return {Kind::kBlocks, {}, FixedBlocks(std::move(blocks))};
+  }
+  static Reply Blocks(std::shared_ptr<BlockSource> reading) {
+    return {Kind::kBlocks, {}, std::move(reading)};
   }
 };
 
@@ -56,10 +79,6 @@ ItemAdjustment ReadItemAdjustment(Ecf& ecf, FieldReader& p);
 // A date as ddmmyy; a time of day as hhmmss when anything is left.
 std::int64_t ReadDate(FieldReader& p);
 std::optional<std::int64_t> ReadOptionalTime(FieldReader& p);
-
-// Largest data part of one block of a block-wise reading: a block reply
-// stays within 128 characters.
-inline constexpr std::size_t kBlockData = 120;
 
 // Lines of a reading as blocks (a line too long for one block is split).
 std::vector<std::string> LinesToBlocks(const std::vector<std::string>& lines);

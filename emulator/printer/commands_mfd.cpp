@@ -44,8 +44,8 @@ bool CaptureMark(FieldReader& p) {
 
 Reply Reproduction(Ecf& ecf, bool byDate, std::int64_t first, std::int64_t last, bool capture) {
   if (first > last) Refuse(ErrorCode::kBadParameter);
-  std::vector<std::string> lines = ecf.MfdReproduction(byDate, first, last, capture);
-  if (capture) return Reply::Blocks(LinesToBlocks(lines));
+  if (capture) return Reply::Blocks(LineBlocks(ecf.MfdReproductionLines(byDate, first, last)));
+  ecf.MfdReproduction(byDate, first, last, false);
   return Reply::Plain(Digits(ecf.state().coo, 6));
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@
 #include "printer/state_store.h"
 
 namespace velto::emu {
+
+// The lines of a reading, one at a time; none once it has ended.
+using LineSource = std::function<std::optional<std::string>()>;
 
 // ESC.01.
 struct SaleRequest {
@@ -145,6 +149,9 @@ class Ecf {
                                                bool simplified, bool capture);
   std::vector<std::string> MfdReproduction(bool byDate, std::int64_t first, std::int64_t last,
                                            bool capture);
+  // The reproduction for a capture: its lines read from the detail-tape
+  // memory one document at a time, as they are asked for.
+  LineSource MfdReproductionLines(bool byDate, std::int64_t first, std::int64_t last);
   void PrintParameters();
   // The reduction-data record (2132 bytes at most) of a CRZ or date range.
   std::string ReductionData(bool byDate, std::int64_t first, std::int64_t last);

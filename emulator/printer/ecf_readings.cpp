@@ -2,6 +2,8 @@
 // reproduction of the detail-tape memory and the parameter print. Each one
 // is either printed as a document or handed back as lines for a capture.
 #include <algorithm>
+#include <deque>
+#include <limits>
 
 #include "printer/ecf.h"
 #include "printer/errors.h"
@@ -254,6 +256,32 @@ std::vector<std::string> Ecf::MfdReproduction(bool byDate, std::int64_t first, s
   Print(Center(Cp("FIM DA REPRODUÇÃO")));
   CloseDocument();
   return {};
+}
+
+LineSource Ecf::MfdReproductionLines(bool byDate, std::int64_t first, std::int64_t last) {
+  const std::int64_t before = std::numeric_limits<std::int64_t>::min();
+  if (!store_.NextDocument(byDate, first, last, before)) Refuse(ErrorCode::kNoDataInRange);
+  // The head now, as the command found the printer; the documents as the
+  // host asks for them (no other command comes in between: any other ends
+  // the reading).
+  std::deque<std::string> pending{
+      Center(Cp("REPRODUÇÃO DA MFD")),
+      byDate ? "DATA INICIAL: " + DayKeyText(first) + "  FINAL: " + DayKeyText(last)
+             : "COO INICIAL: " + Digits(first, 6) + "  FINAL: " + Digits(last, 6),
+      Columns(ModelName(), "MFD: " + MfdSerial())};
+  StateStore& store = store_;
+  return [&store, byDate, first, last, pending = std::move(pending),
+          coo = before]() mutable -> std::optional<std::string> {
+    while (pending.empty()) {
+      const std::optional<std::int64_t> next = store.NextDocument(byDate, first, last, coo);
+      if (!next) return std::nullopt;
+      coo = *next;
+      for (auto& line : store.Lines(coo)) pending.push_back(std::move(line));
+    }
+    std::string line = std::move(pending.front());
+    pending.pop_front();
+    return line;
+  };
 }
 
 void Ecf::PrintParameters() {

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
+#include <fstream>
 #include <stdexcept>
 
 #include "printer/commands.h"
@@ -58,7 +58,7 @@ class VeltoPrinter final : public Printer {
   std::string Run(std::string_view command) {
     if (command == kSpeedProbe) return std::string(kSpeedProbe);
     if (command == kContinue) return NextBlock();
-    reading_.clear();  // any other command ends a reading in progress
+    reading_.reset();  // any other command ends a reading in progress
     if (command.size() < 5 || command[0] != kEsc || command[1] != '.' || command.back() != '}' ||
         !AllDigits(command.substr(2, 2))) {
       return ErrorReply(ErrorCode::kUnknownCommand);
@@ -111,7 +111,7 @@ class VeltoPrinter final : public Printer {
     store_.Rollback();
     state_ = before;
     ecf_.TakePaper();
-    reading_.clear();
+    reading_.reset();
   }
 
   std::string Format(const Reply& reply) {
@@ -119,7 +119,7 @@ class VeltoPrinter final : public Printer {
       case Reply::Kind::kLayout:
         return Envelope(".+" + ReplySafe(reply.text));
       case Reply::Kind::kBlocks:
-        reading_.assign(reply.blocks.begin(), reply.blocks.end());
+        reading_ = reply.reading;
         block_ = 0;
         return NextBlock();
       default:
@@ -137,9 +137,12 @@ class VeltoPrinter final : public Printer {
   // The next block of the reading in progress; ".]}" once it has ended
   // (or when none was asked for).
   std::string NextBlock() {
-    if (reading_.empty()) return ".]}";
-    std::string data = ReplySafe(reading_.front());
-    reading_.pop_front();
+    std::optional<std::string> next = reading_ ? reading_->Next() : std::nullopt;
+    if (!next) {
+      reading_.reset();
+      return ".]}";
+    }
+    std::string data = ReplySafe(*next);
     block_ += 1;
     return ".+" + Digits(block_, 4) + data + "}";
   }
@@ -174,7 +177,7 @@ class VeltoPrinter final : public Printer {
   StateStore store_;
   State state_;
   Ecf ecf_;
-  std::deque<std::string> reading_;
+  std::shared_ptr<BlockSource> reading_;  // the block-wise reading in progress
   std::int64_t block_ = 0;
   std::string reported_;      // the storage failure last told
   bool paperFailed_ = false;  // the paper file's failure has been told

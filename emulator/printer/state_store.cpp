@@ -573,6 +573,19 @@ std::vector<MfdDocument> StateStore::DocumentsByDay(std::int64_t firstKey, std::
   return Documents("day_key BETWEEN ? AND ?", firstKey, lastKey);
 }
 
+std::optional<std::int64_t> StateStore::NextDocument(bool byDay, std::int64_t first,
+                                                     std::int64_t last, std::int64_t afterCoo) {
+  Statement q(db_, byDay ? "SELECT coo FROM mfd_document WHERE day_key BETWEEN ? AND ? AND coo > ? "
+                           "ORDER BY coo LIMIT 1"
+                         : "SELECT coo FROM mfd_document WHERE coo BETWEEN ? AND ? AND coo > ? "
+                           "ORDER BY coo LIMIT 1");
+  q.Bind(1, first);
+  q.Bind(2, last);
+  q.Bind(3, afterCoo);
+  if (!q.Step()) return std::nullopt;
+  return q.Int(0);
+}
+
 std::vector<std::string> StateStore::Lines(std::int64_t coo) {
   std::vector<std::string> out;
   Statement q(db_, "SELECT text FROM mfd_line WHERE coo = ? ORDER BY id");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ class StateStore {
   void AddLine(std::int64_t coo, const std::string& text);
   std::vector<MfdDocument> DocumentsByCoo(std::int64_t first, std::int64_t last);
   std::vector<MfdDocument> DocumentsByDay(std::int64_t firstKey, std::int64_t lastKey);
+  // The COO of the first document after `afterCoo` in a COO range (byDay
+  // false) or a range of days; none when there is no other.
+  std::optional<std::int64_t> NextDocument(bool byDay, std::int64_t first, std::int64_t last,
+                                           std::int64_t afterCoo);
   std::vector<std::string> Lines(std::int64_t coo);
   std::int64_t LineCount();
 

@@ -8,9 +8,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
 #include <algorithm>
 
 #include "capture/capture_page.h"
+#include "capture/capture_save.h"
 #include "controls.h"
 #include "dialogs.h"
 
@@ -27,6 +32,25 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
+std::string WatchedCaptureFile::create(const std::string& name) {
+  std::error_code ignored;
+  path_ = std::filesystem::absolute(name, ignored);
+  if (path_.empty()) path_ = name;
+  const std::string error = disk_.create(name);
+  whole_ = error.empty();
+  return error;
+}
+
+std::string WatchedCaptureFile::writeLine(std::string_view line) {
+  const std::string error = disk_.writeLine(line);
+  if (!error.empty()) whole_ = false;
+  return error;
+}
+
+bool WatchedCaptureFile::close() {
+  return disk_.close();
+}
+
 CaptureWindow::CaptureWindow(CaptureHost host) : QObject(host.window), host_(std::move(host)) {
   QWidget* over = host_.pages->parentWidget();
   memo_ = new QPlainTextEdit(over);
@@ -34,7 +58,12 @@ CaptureWindow::CaptureWindow(CaptureHost host) : QObject(host.window), host_(std
   memo_->setReadOnly(true);
   memo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo_->setUndoRedoEnabled(false);  // a read-only view has nothing to undo
   memo_->hide();
+  shower_ = new QTimer(this);
+  shower_->setSingleShot(true);
+  shower_->setInterval(kShowEveryMs);
+  connect(shower_, &QTimer::timeout, this, &CaptureWindow::showPending);
   volta_ = new QPushButton(QStringLiteral("Selecionar outro tipo de Leitura"), over);
   volta_->setObjectName(QStringLiteral("BtVolta"));
   volta_->hide();
@@ -81,6 +110,9 @@ CaptureEnd CaptureWindow::run(int mode, std::string_view flag, Fields& fields) {
 }
 
 void CaptureWindow::cancel() {
+  // What came before the Cancel button is shown; the status panel is the
+  // button's to clear.
+  if (state_.running) showPending();
   state_.cancelled = true;
   file_.close();  // not open: nothing to close, and nothing is said
 }
@@ -94,12 +126,14 @@ void CaptureWindow::setCommandText(std::string_view command) {
 }
 
 void CaptureWindow::addReplyLine(std::string_view line) {
+  showPending();  // after the block shown before it
   host_.replyArea->appendPlainText(FromUtf8(line));
 }
 
 void CaptureWindow::showReply(std::string_view line) {
-  host_.replyArea->clear();
-  host_.replyArea->appendPlainText(FromUtf8(line));
+  pendingReply_ = FromUtf8(line);
+  replyPending_ = true;
+  if (!shower_->isActive()) shower_->start();
 }
 
 void CaptureWindow::place() {
@@ -114,9 +148,16 @@ void CaptureWindow::place() {
 }
 
 void CaptureWindow::openCaptureView() {
-  lines_.clear();
+  shower_->stop();
+  pendingLines_.clear();
+  replyPending_ = false;
+  progressPending_ = false;
+  blocks_ = 0;
   bytes_ = 0;
   kept_.clear();
+  dropped_ = 0;
+  removedSinceRenewal_ = 0;
+  noteShown_ = false;
   place();
   memo_->clear();
   memo_->show();
@@ -127,17 +168,93 @@ void CaptureWindow::openCaptureView() {
 }
 
 void CaptureWindow::addCaptureLine(std::string_view line) {
-  lines_.emplace_back(line);
+  ++blocks_;
   // As the line stands in the capture file: one byte a character, and CR LF.
   bytes_ += velto::Utf8ToCp1252(line).value_or(std::string(line)).size() + kLineEnd.size();
-  memo_->appendPlainText(FromUtf8(line));
-  memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
-  showProgress();
-  host_.window->update();
+  pendingLines_.append(FromUtf8(line));
+  // Lines that would not stay in the view are not kept for it either.
+  while (pendingLines_.size() > kViewLines) {
+    pendingLines_.removeFirst();
+    ++dropped_;
+  }
+  progressPending_ = true;
+  if (!shower_->isActive()) shower_->start();
+}
+
+void CaptureWindow::showPending() {
+  shower_->stop();
+  if (!pendingLines_.isEmpty()) {
+    memo_->appendPlainText(pendingLines_.join(QLatin1Char('\n')));
+    pendingLines_.clear();
+    trimView();
+    memo_->verticalScrollBar()->setValue(memo_->verticalScrollBar()->maximum());
+  }
+  if (replyPending_) {
+    host_.replyArea->setPlainText(pendingReply_);
+    replyPending_ = false;
+  }
+  if (progressPending_) {
+    showProgress();
+    progressPending_ = false;
+  }
+}
+
+void CaptureWindow::trimView() {
+  QTextDocument* doc = memo_->document();
+  const int first = noteShown_ ? 1 : 0;  // the first line of data
+  const int excess = doc->blockCount() - first - kViewLines;
+  if (excess <= 0 && !(noteShown_ || dropped_ > 0)) return;
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  if (excess > 0) {
+    cursor.setPosition(doc->findBlockByNumber(first).position());
+    cursor.setPosition(doc->findBlockByNumber(first + excess).position(), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    dropped_ += static_cast<std::size_t>(excess);
+  }
+  if (!noteShown_) {
+    cursor.movePosition(QTextCursor::Start);
+    cursor.insertBlock();
+    noteShown_ = true;
+  }
+  // The note, in place of the one before.
+  const QTextBlock note = doc->firstBlock();
+  cursor.setPosition(note.position());
+  cursor.setPosition(note.position() + note.length() - 1, QTextCursor::KeepAnchor);
+  cursor.insertText(noteText());
+  cursor.endEditBlock();
+  // The document keeps the text of lines removed from it; made anew from
+  // what it shows now and then, it holds only that.
+  removedSinceRenewal_ += static_cast<std::size_t>(std::max(excess, 0));
+  if (removedSinceRenewal_ >= kRenewAfterLines) {
+    removedSinceRenewal_ = 0;
+    memo_->setPlainText(memo_->toPlainText());
+  }
+}
+
+QString CaptureWindow::noteText() const {
+  return QStringLiteral(
+             "[... %1 linhas anteriores não são mostradas aqui; a captura inteira, %2 linhas "
+             "e %3 bytes, está no arquivo %4]")
+      .arg(dropped_)
+      .arg(blocks_)
+      .arg(bytes_)
+      .arg(QString::fromStdString(file_.path().string()));
+}
+
+std::vector<std::string> CaptureWindow::viewLines() const {
+  std::vector<std::string> lines;
+  const QTextDocument* doc = memo_->document();
+  if (doc->isEmpty()) return lines;
+  for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+    if (noteShown_ && b == doc->firstBlock()) continue;
+    lines.push_back(b.text().toStdString());
+  }
+  return lines;
 }
 
 void CaptureWindow::showProgress() {
-  QString text = QStringLiteral("Captura: %1 blocos, %2 bytes").arg(lines_.size()).arg(bytes_);
+  QString text = QStringLiteral("Captura: %1 blocos, %2 bytes").arg(blocks_).arg(bytes_);
   if (!kept_.isEmpty()) text += QStringLiteral(" - ") + kept_;
   host_.statusPanel->setText(text);
 }
@@ -149,22 +266,30 @@ void CaptureWindow::showEarlierKept(std::string_view keptName) {
 }
 
 void CaptureWindow::showMessage(std::string_view text) {
+  showPending();
   host_.dialogs.message(host_.window, FromUtf8(text));
 }
 
 void CaptureWindow::clearStatus() {
+  showPending();
   host_.statusPanel->clear();
 }
 
 void CaptureWindow::finishCapture() {
+  showPending();
   place();
   volta_->show();
   volta_->raise();
-  // SaveDialog1: the view is written only to a file the operator chose.
+  // SaveDialog1: the capture is written only to a file the operator chose.
+  // The view holds only the last lines of a long capture: what is saved is
+  // the whole capture, a copy of its file, unless the file could not take
+  // every block; then it is what the view shows.
   const QString path =
       host_.dialogs.saveFileName(host_.window, QStringLiteral("Velto"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
-  const std::string error = SaveCaptureView(QFile::encodeName(path).toStdString(), lines_);
+  const std::filesystem::path to = QFile::encodeName(path).toStdString();
+  const std::string error =
+      file_.whole() ? CopyCaptureFile(file_.path(), to) : SaveCaptureView(to, viewLines());
   if (!error.empty()) showMessage(path.toStdString() + ": " + error);
 }
 

@@ -1,12 +1,19 @@
 // The media capture as the main window shows it: the capture view (Memosn)
 // over the pages, its way back (BtVolta), the progress in the status bar,
 // the save dialog, and the capture file of the run in progress.
+//
+// A capture can hold hundreds of megabytes: the file gets every block, the
+// view only the last kViewLines lines (under a first line that says how much
+// the file holds and where). Blocks reach the view, the reply area and the
+// status bar together a few times a second, never one repaint a block.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +25,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QWidget;
 
 namespace talpex::shell {
@@ -41,8 +49,32 @@ struct CaptureHost {
   std::function<void(void (*)(Fields&, ConsoleState&))> runRule;  // a page rule, as events run it
 };
 
+// The day's capture file of the window's runs: remembers where the file is
+// and whether it holds every block the view was given.
+class WatchedCaptureFile : public CaptureFile {
+ public:
+  std::string create(const std::string& name) override;
+  std::string writeLine(std::string_view line) override;
+  bool close() override;
+
+  const std::filesystem::path& path() const { return path_; }
+  bool whole() const { return whole_; }
+
+ private:
+  DiskCaptureFile disk_;
+  std::filesystem::path path_;
+  bool whole_ = false;
+};
+
 class CaptureWindow : public QObject, public CaptureView {
  public:
+  // Lines of data the capture view keeps; older ones are only in the file.
+  static constexpr int kViewLines = 3000;
+  // How often blocks that came are shown while a run goes on.
+  static constexpr int kShowEveryMs = 200;
+  // Lines removed from the view's document before it is made anew.
+  static constexpr std::size_t kRenewAfterLines = kViewLines;
+
   // Creates the capture view and BtVolta (hidden) and registers them.
   explicit CaptureWindow(CaptureHost host);
   ~CaptureWindow() override;
@@ -55,8 +87,8 @@ class CaptureWindow : public QObject, public CaptureView {
   // closed now.
   void cancel();
 
-  // The capture view's lines, as shown.
-  const std::vector<std::string>& lines() const { return lines_; }
+  // Shows at once what came since the view was last brought up to date.
+  void showPending();
 
   // CaptureView
   void setBusyCursor(int on) override;
@@ -73,16 +105,30 @@ class CaptureWindow : public QObject, public CaptureView {
  private:
   void place();
   void showProgress();
+  void trimView();
+  QString noteText() const;
+  std::vector<std::string> viewLines() const;
 
   CaptureHost host_;
-  DiskCaptureFile file_;
+  WatchedCaptureFile file_;
   CaptureState state_;
   QPlainTextEdit* memo_ = nullptr;
   QPushButton* volta_ = nullptr;
-  QPointer<QWidget> page_;  // the capture page, for its exit rule
-  std::vector<std::string> lines_;
-  std::size_t bytes_ = 0;
+  QTimer* shower_ = nullptr;  // brings the view up to date while a run goes on
+  QPointer<QWidget> page_;    // the capture page, for its exit rule
   QString kept_;  // where the day's earlier capture went, when this run moved it
+
+  // What came and is not shown yet.
+  QStringList pendingLines_;
+  QString pendingReply_;
+  bool replyPending_ = false;
+  bool progressPending_ = false;
+
+  std::size_t blocks_ = 0;   // lines of the run
+  std::size_t bytes_ = 0;    // as they stand in the capture file
+  std::size_t dropped_ = 0;  // lines no longer in the view
+  bool noteShown_ = false;   // the view's first line is the note on the file
+  std::size_t removedSinceRenewal_ = 0;
 };
 
 }  // namespace talpex::shell

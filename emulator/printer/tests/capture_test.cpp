@@ -70,5 +70,39 @@ TEST(Capture, DetailTapeByCooAndByDate) {
   EXPECT_EQ(p.Send("55000001000002"), ".+0008000003}");
 }
 
+TEST(Capture, TheDetailTapeComesDocumentAfterDocumentAsTheyAreAskedFor) {
+  TestPrinter p;
+  for (int coupon = 0; coupon < 4; ++coupon) {
+    p.Open(coupon % 2 ? "123.456.789-09" : "");
+    p.Sell();
+    p.Pay("01", 100);
+    p.Close();
+  }
+  // The data lines of a reading, without its three head lines.
+  auto body = [&](const std::string& command) {
+    std::vector<std::string> lines;
+    for (const auto& r : p.Collect(command)) lines.push_back(CaptureLine(r));
+    EXPECT_EQ(lines.back(), ".]}");
+    lines.pop_back();
+    return std::vector<std::string>(lines.begin() + 3, lines.end());
+  };
+  std::vector<std::string> each;
+  for (int coo = 1; coo <= 4; ++coo) {
+    const std::string number = PadDigits(std::to_string(coo), 6);
+    auto lines = body("55" + number + number + "#");
+    ASSERT_FALSE(lines.empty()) << coo;
+    each.insert(each.end(), lines.begin(), lines.end());
+  }
+  // The whole range is the documents one after the other, numbered on.
+  const auto replies = p.Collect("55000001999999#");
+  EXPECT_EQ(body("55000001999999#"), each);
+  ASSERT_EQ(replies.size(), each.size() + 4);
+  EXPECT_EQ(replies[replies.size() - 2].substr(0, 6),
+            ".+" + PadDigits(std::to_string(replies.size() - 1), 4));
+  // A range with no document in it is refused at once.
+  EXPECT_EQ(p.Send("55000900000999#").substr(0, 6), ".-0026");
+  EXPECT_EQ(p.printer->Execute("\x1b.++}"), ".]}");
+}
+
 }  // namespace
 }  // namespace velto::emu::test

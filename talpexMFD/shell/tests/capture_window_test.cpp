@@ -4,6 +4,7 @@
 // what the window refuses while a run goes on.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -14,8 +15,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
 #include "scripted_link.h"
+#include "velto/cp1252.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -34,6 +38,26 @@ namespace fs = std::filesystem;
 
 const std::string kContinue = "\x1b.++}";
 const std::string kInterrupt = "\x1b.41N}";
+
+// Resident memory of this process, in bytes.
+std::size_t ResidentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  long pages = 0, resident = 0;
+  if (statm == nullptr) return 0;
+  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(statm);
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// The nth block of a long reading: a data part of 125 characters, so that
+// the block is the longest one the view gets (128 with its three spaces).
+std::string LongBlockData(int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%08d ", n);
+  std::string data = number + std::string("LINHA \xC7 ");
+  data.append(125 - data.size(), static_cast<char>('A' + n % 26));
+  return data;
+}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -140,6 +164,13 @@ TEST_F(CaptureWindowTest, WhileARunGoesOnTheWindowShowsItAndOnlyCancelActs) {
     std::size_t sentAfterSecondSend = 0;
   } during;
   betweenBlocks(2, [&] {
+    // The view catches up a few times a second, not at every block: wait
+    // for it, the run standing still meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (view() != QStringLiteral("   A\n   B") && waited.elapsed() < 5000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     during.view = view();
     during.status = console.form->statusText(2);
     during.send = console.find<QPushButton>("BtEnvia")->isEnabled();
@@ -471,6 +502,79 @@ TEST_F(CaptureWindowTest, OnLineReadingsOfEsc15And16HandTheirRangeToTheCapture) 
   EXPECT_EQ(console.dialogs.messages, QStringList{QStringLiteral("Operação Cancelada")});
   EXPECT_EQ(captureFile(), "   A\r\n   B\r\n");
   EXPECT_EQ(f.text("EdSnIni"), "01/02/24");
+}
+
+TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile) {
+  // A printer that answers at once with blocks of 128 characters, `count`
+  // of them, then ".]}".
+  int served = 0, count = 0;
+  std::size_t peak = 0, whenFull = 0;
+  console.link.answer = [&](const std::string&) -> std::string {
+    if (served == count) return ".]}";
+    ++served;
+    if (served % 500 == 0) peak = std::max(peak, ResidentBytes());
+    if (served == 2 * CaptureWindow::kViewLines) whenFull = ResidentBytes();
+    return ".+0001" + LongBlockData(served) + "}";
+  };
+  auto capture = [&](int blocks) {
+    served = 0;
+    count = blocks;
+    send();
+  };
+  console.select("SNSN");
+  capture(CaptureWindow::kViewLines + 500);  // everything the view needs, made once
+
+  constexpr int kBlocks = 24000;
+  const fs::path saved = folder_ / "leitura.txt";
+  console.dialogs.saveAs = QString::fromStdString(saved.string());
+  peak = 0;
+  capture(kBlocks);
+
+  // The file has every block; the save is a copy of it.
+  const std::string file = captureFile();
+  std::string last = "   " + LongBlockData(kBlocks);
+  EXPECT_EQ(file.size(), static_cast<std::size_t>(kBlocks) * 130);
+  EXPECT_EQ(file.substr(0, 130), "   " + LongBlockData(1) + "\r\n");
+  EXPECT_EQ(file.substr(file.size() - 130), last + "\r\n");
+  EXPECT_TRUE(ReadFile(saved) == file);
+  EXPECT_EQ(console.form->statusText(2),
+            QStringLiteral("Captura: %1 blocos, %2 bytes").arg(kBlocks).arg(file.size()));
+
+  // The view: a note on where the rest is, then the last lines.
+  const QStringList lines = view().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), CaptureWindow::kViewLines + 1);
+  const QString where = QString::fromStdString(fs::absolute(capturePath()).string());
+  EXPECT_EQ(lines.front(), QStringLiteral("[... %1 linhas anteriores não são mostradas aqui; a "
+                                          "captura inteira, %2 linhas e %3 bytes, está no "
+                                          "arquivo %4]")
+                               .arg(kBlocks - CaptureWindow::kViewLines)
+                               .arg(kBlocks)
+                               .arg(file.size())
+                               .arg(where));
+  EXPECT_EQ(lines[1], QString::fromStdString(velto::Cp1252ToUtf8(
+                          "   " + LongBlockData(kBlocks - static_cast<int>(lines.size()) + 2))));
+  EXPECT_EQ(lines.back(), QString::fromStdString(velto::Cp1252ToUtf8(last)));
+  EXPECT_EQ(reply(), lines.back());
+
+  // Memory stays flat once the view is full: the window keeps no more than
+  // its tail, however long the capture.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the memory bound is not measured under a sanitizer, which keeps freed "
+                  "memory aside";
+#else
+  ASSERT_GT(whenFull, 0u);
+  EXPECT_LT(peak - std::min(peak, whenFull), 4u << 20)
+      << "grew from " << whenFull << " to " << peak << " bytes";
+#endif
+}
+
+TEST_F(CaptureWindowTest, SavingChoosesTheCaptureFileItselfLeavesItWhole) {
+  console.select("SNSN");
+  console.dialogs.saveAs = QString::fromStdString(capturePath().string());
+  console.link.replies = {".+0001A}", ".+0002B}", ".]}"};
+  send();
+  EXPECT_EQ(captureFile(), "   A\r\n   B\r\n");
+  EXPECT_TRUE(console.dialogs.messages.isEmpty());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <sstream>
 
 #include "capture/capture_file_name.h"
+#include "capture_view.h"
 #include "composer/registry.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
@@ -257,31 +258,33 @@ TEST_F(ReadingsEndToEnd, EveryCaptureModeFillsTheDaysFile) {
 TEST_F(ReadingsEndToEnd, ACancelledCaptureKeepsWhatCameBeforeIt) {
   Start();
   select("SNSN");
-  // "&Cancelar" once the view shows three blocks: the window handles its
+  // "&Cancelar" once the file holds three blocks: the window handles its
   // events between blocks.
-  int shownAtCancel = 0;
+  qsizetype writtenAtCancel = 0;
   QTimer watch;
   watch.setInterval(0);
   QObject::connect(&watch, &QTimer::timeout, [&] {
-    if (find<QWidget>("Memosn")->isVisible() && lines("Memosn").size() >= 3) {
-      shownAtCancel = static_cast<int>(lines("Memosn").size());
-      watch.stop();
-      find<QPushButton>("BtCancela")->click();
-    }
+    if (!form_->capture().running() || captureFileLines().size() < 3) return;
+    writtenAtCancel = captureFileLines().size();
+    watch.stop();
+    find<QPushButton>("BtCancela")->click();
   });
   watch.start();
   capture("SN4", "1", "999999");
 
-  ASSERT_EQ(shownAtCancel, 3);
-  EXPECT_EQ(lines("Memosn").size(), 3);
-  EXPECT_EQ(captureFileLines(), lines("Memosn"));
+  // The block that came after the button is not kept; what was written is
+  // all shown.
+  ASSERT_GE(writtenAtCancel, 3);
+  const QStringList cancelled = captureFileLines();
+  EXPECT_EQ(cancelled.size(), writtenAtCancel);
+  EXPECT_EQ(cancelled, lines("Memosn"));
   EXPECT_TRUE(form_->state().captureCancelled);
   EXPECT_TRUE(dialogs_.messages.isEmpty());
 
   // The printer is left in no reading: the next capture runs whole.
-  capture("SN1");
-  EXPECT_GT(lines("Memosn").size(), 3);
-  EXPECT_TRUE(text("Memosn").contains(QStringLiteral("LEITURA X")));
+  capture("SN4", "1", "999999");
+  EXPECT_GT(lines("Memosn").size(), cancelled.size());
+  EXPECT_EQ(captureFileLines(), lines("Memosn"));
 }
 
 // The printer falls silent in the middle of a capture (it holds its replies

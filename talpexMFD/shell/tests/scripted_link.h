@@ -35,10 +35,15 @@ class ScriptedLink : public CommandLink {
     return opens;
   }
   void send(const char* command, std::uint8_t reply[256]) override {
-    calls.push_back({"send", 0, 0, 0, command});
-    if (duringSend) duringSend();
-    std::string text = replies.empty() ? std::string(".+}") : replies.front();
-    if (!replies.empty()) replies.pop_front();
+    std::string text;
+    if (answer) {
+      text = answer(command);  // neither recorded nor scripted
+    } else {
+      calls.push_back({"send", 0, 0, 0, command});
+      if (duringSend) duringSend();
+      text = replies.empty() ? std::string(".+}") : replies.front();
+      if (!replies.empty()) replies.pop_front();
+    }
     reply[0] = static_cast<std::uint8_t>(text.size());
     std::memcpy(reply + 1, text.data(), text.size());
   }
@@ -55,6 +60,8 @@ class ScriptedLink : public CommandLink {
   bool opens = true;
   std::deque<std::string> replies;  // ".+}" when empty
   std::function<void()> duringSend;
+  // When set, answers every command at once, for runs too long to script.
+  std::function<std::string(const std::string& command)> answer;
   std::vector<Call> calls;
 };
 
