@@ -70,7 +70,7 @@ cannot_start() {
   local loader
   loader="$("$wine" --version 2>&1 || true)"
   if [ "$arch" = win32 ] && [[ "$loader" == *"Exec format error"* ]]; then
-    skip "this machine's kernel runs no 32-bit programs (32-bit Wine: Exec format error)"
+    skip "this machine's kernel runs no 32-bit programs: 32-bit Wine fails with Exec format error"
   fi
   fail "$@"
 }

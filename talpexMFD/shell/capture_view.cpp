@@ -2,13 +2,13 @@
 
 #include <velto/cp1252.h>
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
+#include <filesystem>
 
 #include "capture/capture_page.h"
 #include "controls.h"
@@ -156,7 +156,9 @@ void CaptureWindow::finishCapture() {
   const QString path =
       host_.dialogs.saveFileName(host_.window, QStringLiteral("Velto"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
-  const std::string error = SaveCaptureView(QFile::encodeName(path).toStdString(), lines_);
+  // The path as the system names files (UTF-16 on Windows), so that any name
+  // the operator chose opens.
+  const std::string error = SaveCaptureView(std::filesystem::path(path.toStdU16String()), lines_);
   if (!error.empty()) showMessage(path.toStdString() + ": " + error);
 }
 
