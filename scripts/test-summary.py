@@ -28,7 +28,7 @@ def outcome(case):
     status = case.get("status", "")
     if status == "run":
         return "passed"
-    if status == "notrun" or case.find("skipped") is not None:
+    if status in ("notrun", "disabled") or case.find("skipped") is not None:
         return "skipped"
     return "failed"
 
