@@ -9,8 +9,9 @@
   test-summary.py total FILE...       "N passed, N failed" over every file
 
 A test is "under Wine" when its name holds _under_wine. A missing file
-counts as nothing run.
+counts as one failed test: the run it stands for left no results.
 """
+import os
 import re
 import sys
 import xml.etree.ElementTree as ET
@@ -67,6 +68,9 @@ def windows(name, path):
 def total(paths):
     passed = failed = 0
     for path in paths:
+        if not os.path.isfile(path):
+            failed += 1  # the run left no results: its build or ctest failed
+            continue
         for case in cases(path):
             result = outcome(case)
             passed += result == "passed"

@@ -14,12 +14,13 @@ results="$PWD/build/test-results"
 mkdir -p "$results"
 rm -f "$results"/* build-windows*/test-results.xml
 ctest --preset default -j "$(nproc)" --repeat until-pass:2 --output-junit "$results/suite.xml"
-windows_rc=0
-bash scripts/test-windows.sh --summary "$results/windows.txt" || windows_rc=1
-bash scripts/test-asan.sh --repeat until-pass:2 --output-junit "$results/asan.xml"
+# The closing lines come whatever these two give; the command fails when either fails.
+rc=0
+bash scripts/test-windows.sh --summary "$results/windows.txt" || rc=1
+bash scripts/test-asan.sh --repeat until-pass:2 --output-junit "$results/asan.xml" || rc=1
 
 echo
 cat "$results/windows.txt" 2>/dev/null || echo "windows: the Windows builds did not run"
 python3 scripts/test-summary.py total "$results/suite.xml" build-windows/test-results.xml \
   build-windows64/test-results.xml "$results/asan.xml"
-exit "$windows_rc"
+exit "$rc"
