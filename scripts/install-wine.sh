@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs what the Windows build and its tests need on Debian 12: the 32-bit
-# mingw-w64 cross compilers (posix threads, for std::thread) and 32-bit Wine.
-# Does nothing when all is there.
+# Installs what the Windows builds and their tests need on Debian 12: the
+# 32-bit and 64-bit mingw-w64 cross compilers (posix threads, for
+# std::thread), GoogleTest's sources (built into the 64-bit unit tests),
+# 32-bit Wine and 64-bit Wine. Does nothing when all is there.
 set -euo pipefail
 
 packages=(
   g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
-  cmake ninja-build python3
-  wine wine32:i386
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  googletest cmake ninja-build python3
+  wine wine32:i386 wine64
 )
 
 missing=()

@@ -1,6 +1,7 @@
 # Reads the export table of a built DLL (objdump -p) and fails unless every
-# name of EXPECTED (a list) is exported.
-#   cmake -DOBJDUMP=... -DLIBRARY=cabrix.dll "-DEXPECTED=_ECFOpenSerial@24;..." -P check_exports.cmake
+# name of EXPECTED (a list) is exported, and, when REFUSED (a regular
+# expression) is given, no exported name matches it.
+#   cmake -DOBJDUMP=... -DLIBRARY=cabrix.dll "-DEXPECTED=_ECFOpenSerial@24;..." [-DREFUSED=@] -P check_exports.cmake
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -31,5 +32,12 @@ foreach(name IN LISTS EXPECTED)
 endforeach()
 if(missing)
   message(FATAL_ERROR "missing from the export table of ${LIBRARY}: ${missing}\nexported: ${exported}")
+endif()
+if(DEFINED REFUSED)
+  set(refused ${exported})
+  list(FILTER refused INCLUDE REGEX "${REFUSED}")
+  if(refused)
+    message(FATAL_ERROR "${LIBRARY} exports names it must not: ${refused}")
+  endif()
 endif()
 message(STATUS "${LIBRARY} exports ${EXPECTED}")

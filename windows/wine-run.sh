@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
-# Runs one Windows program of the cross-build under 32-bit Wine, with COM1
-# mapped onto a printer's pseudo-terminal.
+# Runs one Windows program of a cross-build under Wine, with COM1 mapped
+# onto a printer's pseudo-terminal.
 #
-#   windows/wine-run.sh [--printer [--printer-args "ARGS"]] PROGRAM.exe [ARGS...]
-#   windows/wine-run.sh --check [BUILD_BIN_FOLDER]
+#   windows/wine-run.sh [--arch win32|win64] [--printer [--printer-args "ARGS"]] PROGRAM.exe [ARGS...]
+#   windows/wine-run.sh [--arch win32|win64] --check [BUILD_BIN_FOLDER]
 #
+# --arch          the Wine of the build: win32 (the default; Debian's wine
+#                 and wine32) or win64 (Debian's wine64, $TALPEX_WINE64 when
+#                 set)
 # --check         only makes the prefix and starts Wine once: 0 when Wine
-#                 runs here, 77 (with the reason) when it does not
+#                 runs here
 # --printer       starts the printer emulator $VELTO_EMU (the native
 #                 velto-emu) on COM1 first, without pacing, fresh; ARGS are
 #                 added to its command line (--baud 38400, for instance)
 #
 # The Wine prefix is $TALPEX_WINEPREFIX, else wine-prefix beside the build's
-# bin folder; it is made on first use: 32-bit, without a display (Wine's
-# null graphics driver, so windows and dialogs exist but show nowhere), COM1
-# registered as the link the printer serves. Its c: drive is
-# PREFIX/drive_c. Exits 77 (the tests' "skipped") when Wine is missing or
-# cannot start here.
+# bin folder; it is made on first use: of the build's kind, without a
+# display (Wine's null graphics driver, so windows and dialogs exist but show
+# nowhere), COM1 registered as the link the printer serves. Its c: drive is
+# PREFIX/drive_c.
+#
+# 64-bit Wine is an ordinary package that runs on every x86-64 machine: when
+# it is missing or cannot start, that is a failure (exit 1). 32-bit Wine
+# cannot run where the kernel runs no 32-bit programs: there, and where it is
+# not installed, this exits 77 (the tests' "skipped") with the reason.
 set -euo pipefail
 
+arch=win32
 printer=0
 printer_args=""
 check=0
 while [ $# -gt 0 ]; do
   case "$1" in
+    --arch) arch="$2"; shift 2 ;;
     --check) check=1; shift ;;
     --printer) printer=1; shift ;;
     --printer-args) printer_args="$2"; shift 2 ;;
@@ -38,16 +47,41 @@ else
   shift
 fi
 
-skip() { echo "SKIPPED: $*" >&2; exit 77; }
+fail() { echo "FAILED: $*" >&2; exit 1; }
+case "$arch" in
+  win32)
+    skip() { echo "SKIPPED: $*" >&2; exit 77; }
+    wine=wine
+    command -v wine >/dev/null 2>&1 || skip "Wine is not installed (scripts/install-wine.sh installs it)"
+    ;;
+  win64)
+    # Nothing of the 64-bit build is skipped.
+    skip() { fail "$@"; }
+    # Debian's wine64 has its loader outside the search path.
+    wine="${TALPEX_WINE64:-$(command -v wine64 || echo /usr/lib/wine/wine64)}"
+    [ -x "$wine" ] || fail "64-bit Wine is not installed (scripts/install-wine.sh installs it)"
+    export WINELOADER="$wine"
+    ;;
+  *) echo "$0: --arch is win32 or win64" >&2; exit 2 ;;
+esac
+# Why Wine cannot make its prefix: on a kernel that runs no 32-bit programs,
+# 32-bit Wine's loader fails with "Exec format error".
+cannot_start() {
+  local loader
+  loader="$("$wine" --version 2>&1 || true)"
+  if [ "$arch" = win32 ] && [[ "$loader" == *"Exec format error"* ]]; then
+    skip "this machine's kernel runs no 32-bit programs: 32-bit Wine fails with Exec format error"
+  fi
+  fail "$@"
+}
 
-command -v wine >/dev/null 2>&1 || skip "Wine is not installed (scripts/install-wine.sh installs it)"
 if [ "$printer" = 1 ] && [ ! -x "${VELTO_EMU:-}" ]; then
   skip "the printer emulator is not built: cmake --build --preset default --target velto-emu"
 fi
 
 prefix="${TALPEX_WINEPREFIX:-$(dirname "$(dirname "$program")")/wine-prefix}"
 link="$prefix/com1-printer"
-export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG="${WINEDEBUG:--all}"
+export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
@@ -58,9 +92,9 @@ if [ ! -f "$prefix/.talpex-ready" ]; then
     if [ ! -f "$prefix/.talpex-ready" ]; then
       rm -rf "$prefix"
       mkdir -p "$prefix"
-      if ! timeout 120 wineboot -i >/dev/null 2>&1 ||
-        ! timeout 60 wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
-        ! timeout 60 wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1; then
+      if ! timeout 120 "$wine" wineboot -i >/dev/null 2>&1 ||
+        ! timeout 60 "$wine" reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1 ||
+        ! timeout 60 "$wine" reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$link" /f >/dev/null 2>&1; then
         timeout 30 wineserver -k >/dev/null 2>&1 || true
         rm -rf "$prefix"
         exit 1
@@ -69,12 +103,12 @@ if [ ! -f "$prefix/.talpex-ready" ]; then
       timeout 30 wineserver -k >/dev/null 2>&1 || true
       touch "$prefix/.talpex-ready"
     fi
-  ) 9>"$prefix.lock" || skip "Wine cannot make a 32-bit prefix on this machine"
+  ) 9>"$prefix.lock" || cannot_start "Wine cannot make a $arch prefix on this machine"
 fi
 
 if [ "$check" = 1 ]; then
   timeout 30 wineserver -p5 >/dev/null 2>&1 || true
-  timeout 60 wine cmd /c exit >/dev/null 2>&1 || skip "Wine does not start programs on this machine"
+  timeout 60 "$wine" cmd /c exit >/dev/null 2>&1 || cannot_start "$arch Wine does not start programs on this machine"
   exit 0
 fi
 
@@ -100,10 +134,10 @@ fi
 # background programs keep the first program's output open until then:
 # started here, quietly, they serve this run and end a few seconds after it.
 timeout 30 wineserver -p5 >/dev/null 2>&1 || true
-timeout 60 wine cmd /c exit >/dev/null 2>&1 || true
+timeout 60 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
 set +e
-timeout "${WINE_RUN_TIMEOUT:-120}" wine "$program" "$@"
+timeout "${WINE_RUN_TIMEOUT:-120}" "$wine" "$program" "$@"
 rc=$?
 set -e
 if [ "$rc" = 124 ]; then

@@ -17,7 +17,8 @@
  * one CabrixNotification record written to it without blocking.
  *
  * On Windows (cabrix.dll, the standard call convention, exported under the
- * decorated names _ECFOpenSerial@24 and so on): COM port n is \\.\COMn, the
+ * decorated names _ECFOpenSerial@24 and so on on 32-bit Windows, under the
+ * plain names on 64-bit Windows): COM port n is \\.\COMn, the
  * window is a window handle, and each notification is the message
  * registered as "VELTO-SERIAL" sent to it without waiting, with the
  * record's wparam and lparam.

@@ -8,6 +8,9 @@ namespace velto {
 namespace {
 
 TEST(SystemErrorText, ComesInPortugueseWhereThatLocaleIsInstalled) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime has its error texts in one language only";
+#endif
   // scripts/install-deps.sh generates pt_BR.UTF-8; without it the operator
   // would read the system's reasons in English.
   const std::string text = SystemErrorTextIn(EACCES, "pt_BR.UTF-8");
@@ -18,6 +21,9 @@ TEST(SystemErrorText, ComesInPortugueseWhereThatLocaleIsInstalled) {
 }
 
 TEST(SystemErrorText, FallsBackToTheCLibrarysOwnTextWithoutTheLocale) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the Windows C runtime has its error texts in one language only";
+#endif
   EXPECT_EQ(SystemErrorTextIn(EACCES, "xx_NOWHERE.UTF-8"), "Permission denied");
   EXPECT_EQ(SystemErrorTextIn(ENOENT, "C"), "No such file or directory");
 }

@@ -28,9 +28,14 @@ std::string OwnFolder() {
 const char kFolderSeparator[] = "\\";
 const char kSerialLibraryFile[] = "cabrix.dll";
 
-std::string SerialCallName(const char* call, int argumentBytes) {
+std::string SerialCallName(const char* call, [[maybe_unused]] int argumentBytes) {
+#ifdef _WIN64
+  // 64-bit Windows has one calling convention and keeps the names plain.
+  return call;
+#else
   // The decorated standard-call name: _ECFOpenSerial@24.
   return "_" + std::string(call) + "@" + std::to_string(argumentBytes);
+#endif
 }
 
 void* LoadLibraryFile(const std::string& path, std::string* error) {

@@ -2,9 +2,10 @@
 #include "capture_file.h"
 
 #include <cerrno>
-#include <ctime>
+#include <system_error>
 
 #include "capture_file_name.h"
+#include "platform.h"
 #include "velto/cp1252.h"
 #include "velto/system_error.h"
 
@@ -27,9 +28,7 @@ std::string WriteAll(std::FILE* file, std::string_view text) {
 }  // namespace
 
 std::string TodayCaptureFileName() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTimeNow();
   return CaptureFileName(local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
 }
 
@@ -70,7 +69,7 @@ DiskCaptureFile::~DiskCaptureFile() {
 std::string DiskCaptureFile::create(const std::string& name) {
   close();
   // Binary: the lines carry their own CR LF.
-  file_ = std::fopen((folder_ / name).c_str(), "wb");
+  file_ = OpenForWriting(folder_ / name);
   if (file_ == nullptr) return SystemError(errno);
   return {};
 }
@@ -97,7 +96,7 @@ std::string SaveCaptureView(const std::filesystem::path& path, std::span<const s
     text += velto::Utf8ToCp1252(line).value_or(line);
     text += kLineEnd;
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = OpenForWriting(path);
   if (file == nullptr) return SystemError(errno);
   std::string error = WriteAll(file, text);
   if (std::fclose(file) != 0 && error.empty()) error = SystemError(errno);

@@ -8,6 +8,7 @@
 
 #include "../composer/registry.h"
 #include "composer/entry_rules.h"
+#include "platform.h"
 
 namespace talpex {
 namespace {
@@ -97,9 +98,7 @@ std::optional<RangeSetup> RangeSetupOf(int mode, const std::string& today) {
 }
 
 std::string TodayShortDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
+  const std::tm local = LocalTimeNow();
   char text[40];
   std::snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mday, local.tm_mon + 1,
                 local.tm_year % 100);

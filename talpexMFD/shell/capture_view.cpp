@@ -2,7 +2,6 @@
 
 #include <velto/cp1252.h>
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -13,6 +12,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 
 #include "capture/capture_page.h"
 #include "capture/capture_save.h"
@@ -287,7 +287,9 @@ void CaptureWindow::finishCapture() {
   const QString path =
       host_.dialogs.saveFileName(host_.window, QStringLiteral("Velto"), QStringLiteral("txt"));
   if (path.isEmpty()) return;
-  const std::filesystem::path to = QFile::encodeName(path).toStdString();
+  // The path as the system names files (UTF-16 on Windows), so that any name
+  // the operator chose opens.
+  const std::filesystem::path to(path.toStdU16String());
   const std::string error =
       file_.whole() ? CopyCaptureFile(file_.path(), to) : SaveCaptureView(to, viewLines());
   if (!error.empty()) showMessage(path.toStdString() + ": " + error);

@@ -1,5 +1,5 @@
 // A program linked against cabrix.dll's import library, as the console's
-// command link is: the loader resolves the decorated names when it starts.
+// command link is: the loader resolves the exported names when it starts.
 #include <cstdio>
 
 #include "cabrix.h"

@@ -1,5 +1,5 @@
 // cabrix.dll as a Windows host drives it: loaded from this program's folder,
-// its calls looked up by their decorated names, COM1 opened against a printer
+// its calls looked up by their exported names, COM1 opened against a printer
 // on the other end of the line, notifications received by a real window, the
 // error dialog shown from the library's own template and answered as a user
 // would, the log read back from c:\TEMP\ECF-MFD.
@@ -21,6 +21,7 @@
 
 #include "cabrix.h"
 #include "cabrix_dialog.h"
+#include "export_name.h"
 
 namespace {
 
@@ -83,18 +84,18 @@ bool Load(Api& a) {
   Check(a.module != nullptr, "cabrix.dll loads from the program's folder");
   if (a.module == nullptr) return false;
   bool all = true;
-  all &= Bind(a.module, a.open, "_ECFOpenSerial@24");
-  all &= Bind(a.module, a.close, "_ECFCloseSerial@0");
-  all &= Bind(a.module, a.write, "_ECFWriteSerial@12");
-  all &= Bind(a.module, a.read, "_ECFReadSerial@12");
-  all &= Bind(a.module, a.messageOn, "_ECFGetMessageONSerial@8");
-  all &= Bind(a.module, a.tempoOff, "_ECFSetTempoOFFSerial@8");
-  all &= Bind(a.module, a.priority, "_ECFSetPrioritySerial@8");
-  all &= Bind(a.module, a.timeConexao, "_ECFSetTimeConexaoSerial@12");
-  all &= Bind(a.module, a.sinais, "_ECFSetSinaisSerial@12");
-  all &= Bind(a.module, a.tempoAck, "_ECFSetTempoAckSerial@8");
-  all &= Bind(a.module, a.baudRate, "_ECFGetBaudRateSerial@0");
-  all &= Bind(a.module, a.setDialogs, "_CabrixSetDialogHandler@4");
+  all &= Bind(a.module, a.open, CABRIX_EXPORT_NAME(ECFOpenSerial, 24));
+  all &= Bind(a.module, a.close, CABRIX_EXPORT_NAME(ECFCloseSerial, 0));
+  all &= Bind(a.module, a.write, CABRIX_EXPORT_NAME(ECFWriteSerial, 12));
+  all &= Bind(a.module, a.read, CABRIX_EXPORT_NAME(ECFReadSerial, 12));
+  all &= Bind(a.module, a.messageOn, CABRIX_EXPORT_NAME(ECFGetMessageONSerial, 8));
+  all &= Bind(a.module, a.tempoOff, CABRIX_EXPORT_NAME(ECFSetTempoOFFSerial, 8));
+  all &= Bind(a.module, a.priority, CABRIX_EXPORT_NAME(ECFSetPrioritySerial, 8));
+  all &= Bind(a.module, a.timeConexao, CABRIX_EXPORT_NAME(ECFSetTimeConexaoSerial, 12));
+  all &= Bind(a.module, a.sinais, CABRIX_EXPORT_NAME(ECFSetSinaisSerial, 12));
+  all &= Bind(a.module, a.tempoAck, CABRIX_EXPORT_NAME(ECFSetTempoAckSerial, 8));
+  all &= Bind(a.module, a.baudRate, CABRIX_EXPORT_NAME(ECFGetBaudRateSerial, 0));
+  all &= Bind(a.module, a.setDialogs, CABRIX_EXPORT_NAME(CabrixSetDialogHandler, 4));
   return all;
 }
 

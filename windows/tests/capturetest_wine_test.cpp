@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "export_name.h"
+
 namespace {
 
 int g_failures = 0;
@@ -184,14 +186,14 @@ std::string Pad(std::string text, std::size_t width) {
 bool PrepareThePrinter() {
   HMODULE lib = LoadLibraryA((OwnFolder() + "\\cabrix.dll").c_str());
   if (lib == nullptr) return false;
-  const auto open =
-      reinterpret_cast<OpenFn>(reinterpret_cast<void*>(GetProcAddress(lib, "_ECFOpenSerial@24")));
-  const auto close =
-      reinterpret_cast<CloseFn>(reinterpret_cast<void*>(GetProcAddress(lib, "_ECFCloseSerial@0")));
-  const auto write =
-      reinterpret_cast<WriteFn>(reinterpret_cast<void*>(GetProcAddress(lib, "_ECFWriteSerial@12")));
-  const auto read =
-      reinterpret_cast<ReadFn>(reinterpret_cast<void*>(GetProcAddress(lib, "_ECFReadSerial@12")));
+  const auto open = reinterpret_cast<OpenFn>(
+      reinterpret_cast<void*>(GetProcAddress(lib, CABRIX_EXPORT_NAME(ECFOpenSerial, 24))));
+  const auto close = reinterpret_cast<CloseFn>(
+      reinterpret_cast<void*>(GetProcAddress(lib, CABRIX_EXPORT_NAME(ECFCloseSerial, 0))));
+  const auto write = reinterpret_cast<WriteFn>(
+      reinterpret_cast<void*>(GetProcAddress(lib, CABRIX_EXPORT_NAME(ECFWriteSerial, 12))));
+  const auto read = reinterpret_cast<ReadFn>(
+      reinterpret_cast<void*>(GetProcAddress(lib, CABRIX_EXPORT_NAME(ECFReadSerial, 12))));
   if (open == nullptr || close == nullptr || write == nullptr || read == nullptr) return false;
   if (open(1, 9600, 5, 0, 0, "serial") != 0) return false;
   auto command = [&](const std::string& body) {

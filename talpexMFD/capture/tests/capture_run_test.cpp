@@ -1,12 +1,12 @@
 #include "capture/capture_run.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cerrno>
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +26,25 @@ const std::string kInterrupt = "\x1b.41N}";
 std::string Block(std::string_view data) {
   return ".+0000" + std::string(data) + "}";
 }
+
+// A new folder of the test's own in the system's temporary folder; empty
+// when none could be made.
+fs::path NewTempFolder() {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path folder = fs::temp_directory_path() / ("capture-run-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(folder, error)) return folder;
+  }
+  return {};
+}
+
+// The system's error for opening a folder as a file: Windows refuses access.
+#ifdef _WIN32
+constexpr int kFolderOpenError = EACCES;
+#else
+constexpr int kFolderOpenError = EISDIR;
+#endif
 
 // The window as the run drives it.
 struct RecordingView : CaptureView {
@@ -55,9 +74,8 @@ struct RecordingView : CaptureView {
 class CaptureRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "capture-run-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
+    folder_ = NewTempFolder();
+    ASSERT_FALSE(folder_.empty());
     name_ = TodayCaptureFileName();
     file_ = std::make_unique<DiskCaptureFile>(folder_);
   }
@@ -198,7 +216,7 @@ TEST_F(CaptureRun, FileThatCannotBeCreatedEndsTheRunWithTheSystemError) {
   EXPECT_EQ(Run(), CaptureEnd::FileError);
   EXPECT_EQ(sent_, std::vector<std::string>{kFirstCommand});
   EXPECT_EQ(view_.messages, std::vector<std::string>{CapturePath().string() + ": " +
-                                                     velto::SystemErrorText(EISDIR)});
+                                                     velto::SystemErrorText(kFolderOpenError)});
   EXPECT_EQ(view_.captureView, std::vector<std::string>{"   A"});  // nothing received is lost
   EXPECT_EQ(view_.busy, (std::vector<int>{1, 0}));
   EXPECT_EQ(view_.finished, 1);
@@ -206,6 +224,9 @@ TEST_F(CaptureRun, FileThatCannotBeCreatedEndsTheRunWithTheSystemError) {
 }
 
 TEST_F(CaptureRun, FileThatCannotBeWrittenEndsTheRunWithTheSystemError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no device that refuses every write, as /dev/full does";
+#endif
   fs::create_symlink("/dev/full", CapturePath());
   replies_ = {Block("A"), Block("B")};
   EXPECT_EQ(Run(), CaptureEnd::FileError);
@@ -242,7 +263,7 @@ TEST_F(CaptureRun, SavedViewIsWindows1252WithCrLf) {
   text << in.rdbuf();
   EXPECT_EQ(text.str(), "   A\xC7\xC3O\r\n.]}\r\n");
 
-  EXPECT_EQ(SaveCaptureView(folder_, lines), velto::SystemErrorText(EISDIR));
+  EXPECT_EQ(SaveCaptureView(folder_, lines), velto::SystemErrorText(kFolderOpenError));
 }
 
 }  // namespace

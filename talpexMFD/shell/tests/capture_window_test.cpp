@@ -110,7 +110,7 @@ class CaptureWindowTest : public ::testing::Test {
 
 TEST_F(CaptureWindowTest, ARunFillsTheDaysFileAndTheViewAndOffersToSaveIt) {
   console.select("SNSN");
-  const fs::path saved = folder_ / "leitura.txt";
+  const fs::path saved = folder_ / "leitura de hoje, João.txt";
   console.dialogs.saveAs = QString::fromStdString(saved.string());
   console.link.replies = {".+0001LEITURA X}", ".+0002LINHA \xC7}", ".]}"};
   send();

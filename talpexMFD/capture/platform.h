@@ -1,0 +1,17 @@
+// What the console's capture code needs of the operating system.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+namespace talpex {
+
+// The local calendar time now.
+std::tm LocalTimeNow();
+
+// Opens the file for writing bytes, replacing one of the same name; null on
+// failure, with errno set.
+std::FILE* OpenForWriting(const std::filesystem::path& path);
+
+}  // namespace talpex

@@ -1,0 +1,21 @@
+// The capture code's operating-system layer on Windows.
+#include <stdio.h>
+#include <time.h>
+
+#include "platform.h"
+
+namespace talpex {
+
+std::tm LocalTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_s(&local, &now);
+  return local;
+}
+
+std::FILE* OpenForWriting(const std::filesystem::path& path) {
+  // The path's own (UTF-16) name, so that any folder or file name opens.
+  return _wfopen(path.c_str(), L"wb");
+}
+
+}  // namespace talpex
