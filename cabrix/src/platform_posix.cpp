@@ -17,7 +17,9 @@
 #include <mutex>
 #include <string_view>
 
+#include "network_device.h"
 #include "platform.h"
+#include "port_url.h"
 #include "settings.h"
 
 #if __has_include(<linux/serial.h>)
@@ -253,6 +255,7 @@ std::string DevicePath(int index) {
 
 std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   const std::string path = DevicePath(index);
+  if (IsPortUrl(path)) return OpenUrlDevice(path);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   // Exclusive, like a COM port: another holder of the lock (or, for users
