@@ -9,6 +9,7 @@ packages=(
   libsqlite3-dev libsdl2-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth
+  ser2net
 )
 
 missing=()
