@@ -1,8 +1,11 @@
 // TCP connections on Windows through Winsock: getaddrinfo, a non-blocking
 // connect bounded by select, an event object to end waits.
-#include <windows.h>
+// Winsock before the rest of the system's headers, which would bring the
+// older socket declarations.
 #include <winsock2.h>
 #include <ws2tcpip.h>
+// then the rest of the system.
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>

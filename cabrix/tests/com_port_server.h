@@ -201,7 +201,7 @@ class ComPortServer {
   std::uint8_t modemState_;
   std::optional<std::chrono::milliseconds> baudDelay_;
   int listen_ = -1;
-  int client_ = -1;
+  std::atomic<int> client_{-1};
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
