@@ -100,7 +100,10 @@ class Ser2net {
       << "  accepter: " << Accepter() << "127.0.0.1," << port_ << "\n"
       << "  connector: serialdev," << device << "," << baud << "n81,local\n"
       << "  options:\n"
-      << "    kickolduser: true\n";
+      << "    kickolduser: true\n"
+      // Bytes from the printer go on at once, not gathered for some
+      // character times first.
+      << "    chardelay: false\n";
     return c.str();
   }
 

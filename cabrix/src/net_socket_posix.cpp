@@ -62,7 +62,10 @@ class PosixSocket final : public NetSocket {
     if (!connected_) return -1;
     for (;;) {
       const ssize_t n = ::recv(fd_, buffer, static_cast<std::size_t>(max), MSG_DONTWAIT);
-      if (n > 0) return static_cast<int>(n);
+      if (n > 0) {
+        AckAtOnce();
+        return static_cast<int>(n);
+      }
       if (n == 0) {
         reason_ = "o servidor encerrou a conexão";
         return -1;
@@ -119,6 +122,18 @@ class PosixSocket final : public NetSocket {
   bool Fail(int error) {
     reason_ = SystemReason(error);
     return false;
+  }
+
+  // What arrived is acknowledged at once rather than after the delayed-ACK
+  // time: a server that holds its next small write until the last one is
+  // acknowledged (Nagle's rule) would otherwise add some 40 ms to every
+  // frame. The system drops back to delayed ACKs by itself, so this is asked
+  // again after every read.
+  void AckAtOnce() {
+#ifdef TCP_QUICKACK
+    const int one = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
   }
 
   int fd_;
