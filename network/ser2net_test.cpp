@@ -140,6 +140,24 @@ TEST_F(NetworkTest, AReplyHoldingFFhComesThroughBothWays) {
   EXPECT_EQ(script->Commands(), std::vector<std::string>{text});
 }
 
+#ifdef CONSOLE_PROBE_PROGRAM
+// The console's window, as the program builds it, opens COM1 on the network
+// and sends six commands (talpex-console-probe, offscreen), as an operator
+// would through scripts/run.sh rfc2217://host:port.
+TEST_F(NetworkTest, TheConsoleWorksOverTheNetwork) {
+  StartEmulator({}, faults::PrinterWithCoupons(0));
+  Serve(Kind::Rfc2217);
+  bench::ChildProcess::Options o;
+  o.args = {CONSOLE_PROBE_PROGRAM};
+  o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"CABRIX_COM1", server_->Url()}};
+  o.errorFile = (root_ / "console.err").string();
+  bench::ChildProcess console(o);
+  const auto end = console.Wait(std::chrono::seconds(60));
+  EXPECT_EQ(end.status, 0) << ReadFile(root_ / "console.err");
+  EXPECT_EQ(emulator_->Stats().commands, 6u);
+}
+#endif
+
 struct RiddenOut {
   const char* what;
   emu::Faults faults;
