@@ -66,9 +66,13 @@ class Ser2net {
            "://127.0.0.1:" + std::to_string(port_);
   }
 
-  // The server dies at once, as a machine that loses power.
+  // The server dies at once, as a machine that loses power; returns once it
+  // is gone (its connections closed by the system).
   void Kill() {
-    if (process_) process_->Signal(SIGKILL);
+    if (!process_) return;
+    process_->Signal(SIGKILL);
+    process_->Wait(std::chrono::seconds(5));
+    process_.reset();
   }
   void Stop() {
     if (!process_) return;

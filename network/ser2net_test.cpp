@@ -212,6 +212,30 @@ TEST_F(NetworkTest, DrenixKeepsTheBlocksReceivedBeforeSer2netDies) {
   EXPECT_NE(Log().find(lost), std::string::npos) << Log();
 }
 
+TEST_F(NetworkTest, ACommandThatMeetsADroppedConnectionFailsAtOnceInWords) {
+  StartEmulator({}, faults::PrinterWithCoupons(0));
+  Serve(Kind::Rfc2217);
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  ASSERT_TRUE(Send("\x1b.23}").starts_with(".+"));
+  server_->Kill();
+  std::string reply = "unset";
+  const auto t0 = Clock::now();
+  const std::string err = StderrOf([&] { reply = Send("\x1b.23}"); });
+  // The writes fail at once, as on a dropped local line.
+  EXPECT_LT(SecondsSince(t0), 1.0);
+  EXPECT_EQ(reply,
+            ".-COM1 falha na transmiss\xE3o do comando (linha ca\xED"
+            "da ou porta perdida)}");
+  const std::string lost = "ERRO DE REDE - porta " + server_->Url() + ": conex\xE3o perdida (";
+  EXPECT_NE(Log().find(lost), std::string::npos) << Log();
+  FechaPorta(1);
+
+  // The server back on the same line: the port opens again.
+  Serve(Kind::Rfc2217);
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  EXPECT_TRUE(Send("\x1b.23}").starts_with(".+"));
+}
+
 TEST_F(NetworkTest, RawTcpCarriesTheBytesAsTheyAre) {
   auto script = std::make_shared<emu::test::PrinterScript>();
   StartEmulator({}, std::make_unique<emu::test::ScriptedPrinter>(script), 19200);
