@@ -7,6 +7,7 @@
 #include <cabrix.h>
 #include <prnlink.h>
 
+#include <mutex>
 #include <string>
 
 #include "console_capture.h"
@@ -38,14 +39,24 @@ class NetworkTest : public faults::FaultTest {
   void TearDown() override {
     FechaPorta(1);
     CloseDllECF(0, kId);
-    server_.reset();
+    {
+      std::lock_guard g(serverMutex_);
+      server_.reset();
+    }
     FaultTest::TearDown();
   }
 
   // The emulator's line served by ser2net; COM1 is the network port.
   void Serve(Kind kind, int serverBaud = 9600) {
+    std::lock_guard g(serverMutex_);
     server_ = std::make_unique<Ser2net>(emulator_->SlavePath(), kind, root_, serverBaud);
     setenv("CABRIX_COM1", server_->Url().c_str(), 1);
+  }
+  // Kills the server from any thread (the emulator's, in the middle of a
+  // capture).
+  void KillServer() {
+    std::lock_guard g(serverMutex_);
+    server_->Kill();
   }
 
   // Everything the serial library logged (Windows-1252).
@@ -57,6 +68,7 @@ class NetworkTest : public faults::FaultTest {
     return all;
   }
 
+  std::mutex serverMutex_;
   std::unique_ptr<Ser2net> server_;
 };
 
@@ -196,7 +208,7 @@ TEST_F(NetworkTest, DrenixKeepsTheBlocksReceivedBeforeSer2netDies) {
   // ser2net is killed as the printer answers the 25th request: that reply
   // never arrives.
   StartEmulator({}, std::make_unique<faults::TurnsAfter>(faults::PrinterWithCoupons(kCoupons), 25,
-                                                         [this] { server_->Kill(); }));
+                                                         [this] { KillServer(); }));
   Serve(Kind::Rfc2217);
   ASSERT_EQ(OpenDllPorta(1, 9600, kId), 1);
   int rc = 99;
@@ -217,7 +229,7 @@ TEST_F(NetworkTest, ACommandThatMeetsADroppedConnectionFailsAtOnceInWords) {
   Serve(Kind::Rfc2217);
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
   ASSERT_TRUE(Send("\x1b.23}").starts_with(".+"));
-  server_->Kill();
+  KillServer();
   std::string reply = "unset";
   const auto t0 = Clock::now();
   const std::string err = StderrOf([&] { reply = Send("\x1b.23}"); });
