@@ -40,6 +40,7 @@
 
 #include "child_process.h"
 #include "console_capture.h"
+#include "ser2net_server.h"
 #include "tape_state.h"
 
 namespace velto::bench {
@@ -650,6 +651,33 @@ int Main(int argc, char** argv) {
       EmulatorProcess emu(s, link, baud, true, {});
       RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, s.repeats, rows);
       IdleRow(baud, s.idle, rows);
+    }
+    if (baud == 115200) {
+      // The same through a real ser2net on loopback, COM1 being the
+      // RFC 2217 port that serves the emulator's line.
+      std::fprintf(stderr, "Measuring at %d baud through ser2net (RFC 2217)...\n", baud);
+      const auto overNetwork = [&rows](std::size_t from) {
+        for (std::size_t i = from; i < rows.size(); ++i) rows[i].what += " via RFC 2217";
+      };
+      {
+        EmulatorProcess emu(s, link, baud, true, state);
+        network::Ser2net server(fs::canonical(link).string(), network::Ser2net::Kind::Rfc2217,
+                                s.work, baud);
+        setenv("CABRIX_COM1", server.Url().c_str(), 1);
+        const std::size_t from = rows.size();
+        DrenixCaptureRows(emu, baud, last, s.repeats, s.work / "drenix", rows);
+        overNetwork(from);
+      }
+      {
+        EmulatorProcess emu(s, link, baud, true, {});
+        network::Ser2net server(fs::canonical(link).string(), network::Ser2net::Kind::Rfc2217,
+                                s.work, baud);
+        setenv("CABRIX_COM1", server.Url().c_str(), 1);
+        const std::size_t from = rows.size();
+        RoundTripRows(emu, baud, s.roundTrips, s.repeats, rows);
+        overNetwork(from);
+      }
+      setenv("CABRIX_COM1", link.c_str(), 1);
     }
   }
   if (!s.bigOnly) {

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   help2man go-md2man man-db dpkg-dev
   locales
+  ser2net
 )
 
 missing=()

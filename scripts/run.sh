@@ -2,6 +2,8 @@
 # Builds what is missing and starts the test console.
 #   scripts/run.sh                 the console against the printer emulator (COM1)
 #   scripts/run.sh /dev/ttyUSB0    the console against a printer on that device (COM1)
+#   scripts/run.sh rfc2217://host:port   against a printer served over the network (COM1;
+#                                  socket://host:port for raw TCP)
 #   scripts/run.sh --cli ARGS...   talpex ARGS... against the printer emulator (COM1)
 #   scripts/run.sh --cli           a shell with talpex on its PATH and the emulator on COM1
 # Everything this script starts ends when the console (or talpex, or the shell) ends.
@@ -16,7 +18,11 @@ if [ "${1:-}" = "--cli" ]; then
 else
   device="${1:-}"
 fi
-if [ -n "$device" ] && [ ! -e "$device" ]; then
+case "$device" in
+  rfc2217://* | socket://*) network=1 ;;
+  *) network="" ;;
+esac
+if [ -n "$device" ] && [ -z "$network" ] && [ ! -e "$device" ]; then
   echo "No such device: $device" >&2
   exit 1
 fi

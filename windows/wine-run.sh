@@ -2,7 +2,7 @@
 # Runs one Windows program of a cross-build under Wine, with COM1 mapped
 # onto a printer's pseudo-terminal.
 #
-#   windows/wine-run.sh [--arch win32|win64] [--printer [--printer-args "ARGS"]] PROGRAM.exe [ARGS...]
+#   windows/wine-run.sh [--arch win32|win64] [--printer [--printer-args "ARGS"] [--ser2net]] PROGRAM.exe [ARGS...]
 #   windows/wine-run.sh [--arch win32|win64] --check [BUILD_BIN_FOLDER]
 #
 # --arch          the Wine of the build: win32 (the default; Debian's wine
@@ -13,6 +13,8 @@
 # --printer       starts the printer emulator $VELTO_EMU (the native
 #                 velto-emu) on COM1 first, without pacing, fresh; ARGS are
 #                 added to its command line (--baud 38400, for instance)
+# --ser2net       serves the printer's line through ser2net (RFC 2217) on a
+#                 loopback port and points COM1 at it (CABRIX_COM1=rfc2217://...)
 #
 # The Wine prefix is $TALPEX_WINEPREFIX, else wine-prefix beside the build's
 # bin folder; it is made on first use: of the build's kind, without a
@@ -29,6 +31,7 @@ set -euo pipefail
 arch=win32
 printer=0
 printer_args=""
+ser2net=0
 check=0
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,6 +39,7 @@ while [ $# -gt 0 ]; do
     --check) check=1; shift ;;
     --printer) printer=1; shift ;;
     --printer-args) printer_args="$2"; shift 2 ;;
+    --ser2net) ser2net=1; shift ;;
     *) break ;;
   esac
 done
@@ -113,7 +117,12 @@ if [ "$check" = 1 ]; then
 fi
 
 printer_pid=""
+ser2net_pid=""
 cleanup() {
+  if [ -n "$ser2net_pid" ]; then
+    kill "$ser2net_pid" 2>/dev/null || true
+    wait "$ser2net_pid" 2>/dev/null || true
+  fi
   if [ -n "$printer_pid" ]; then
     kill "$printer_pid" 2>/dev/null || true
     wait "$printer_pid" 2>/dev/null || true
@@ -128,6 +137,38 @@ if [ "$printer" = 1 ]; then
   printer_pid=$!
   for _ in $(seq 100); do [ -e "$link" ] && break; sleep 0.05; done
   [ -e "$link" ] || { echo "the printer did not start:" >&2; cat "$prefix/printer.out" >&2; exit 1; }
+fi
+
+# Whether a TCP port of this machine is listening (the kernel's table, not a
+# connection, which would open the served device).
+listening() {
+  local hex
+  hex=$(printf ':%04X' "$1")
+  awk -v p="$hex" '$4 == "0A" && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }' \
+    /proc/net/tcp
+}
+
+if [ "$ser2net" = 1 ]; then
+  ser2net_bin="$(command -v ser2net || echo /usr/sbin/ser2net)"
+  [ -x "$ser2net_bin" ] || { echo "ser2net is not installed (scripts/install-deps.sh installs it)" >&2; exit 1; }
+  # A free loopback port, tried again when another program takes it first.
+  for _ in 1 2 3; do
+    port=$((20000 + RANDOM % 40000))
+    listening "$port" && continue
+    printf '%s\n' "connection: &printer" \
+      "  accepter: telnet(rfc2217),tcp,127.0.0.1,$port" \
+      "  connector: serialdev,$(readlink -f "$link"),9600n81,local" \
+      "  options:" "    kickolduser: true" >"$prefix/ser2net.yaml"
+    "$ser2net_bin" -n -u -P "$prefix/ser2net.pid" -c "$prefix/ser2net.yaml" >"$prefix/ser2net.out" 2>&1 &
+    ser2net_pid=$!
+    for _ in $(seq 200); do listening "$port" && break; sleep 0.025; done
+    if listening "$port"; then break; fi
+    kill "$ser2net_pid" 2>/dev/null || true
+    wait "$ser2net_pid" 2>/dev/null || true
+    ser2net_pid=""
+  done
+  [ -n "$ser2net_pid" ] || { echo "ser2net did not start:" >&2; cat "$prefix/ser2net.out" >&2; exit 1; }
+  export CABRIX_COM1="rfc2217://127.0.0.1:$port"
 fi
 
 # Wine's server lists its objects on standard error when it ends, and its

@@ -46,16 +46,21 @@ class SerialDevice {
   virtual bool WaitInput(int timeoutMs) = 0;
   virtual void Wake() = 0;
   virtual bool Close() = 0;
+  // A line for the log that the device has to tell (a failure and the
+  // system's reason, a setting it cannot carry), once; empty when none.
+  virtual std::string TakeLogText() { return {}; }
 };
 
-// Opens COM port `index + 1` exclusively. Null on failure.
+// Opens COM port `index + 1` exclusively. Null on failure. A port mapped to
+// rfc2217://HOST:PORT or socket://HOST:PORT is a port on the network.
 using DeviceOpener = std::function<std::unique_ptr<SerialDevice>(int index)>;
 std::unique_ptr<SerialDevice> OpenSystemDevice(int index);
 // Tests replace the opener to reach a port that misbehaves on purpose.
 void SetDeviceOpener(DeviceOpener opener);
 std::unique_ptr<SerialDevice> OpenDevice(int index);
 
-// The device path of COM port `index + 1`.
+// The device path of COM port `index + 1`, or the URL of a port on the
+// network.
 std::string DevicePath(int index);
 
 // Milliseconds since the system started, wrapping at 2^32 like a tick count.

@@ -17,8 +17,10 @@
 #include <mutex>
 #include <string_view>
 
+#include "network_device.h"
 #include "open_failure.h"
 #include "platform.h"
+#include "port_url.h"
 #include "settings.h"
 #include "velto/system_error.h"
 
@@ -255,6 +257,7 @@ std::string DevicePath(int index) {
 
 std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   const std::string path = DevicePath(index);
+  if (IsPortUrl(path)) return OpenUrlDevice(path);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     SetOpenFailure(OpenFailureText(path, errno));

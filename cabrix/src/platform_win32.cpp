@@ -8,8 +8,10 @@
 #include <mutex>
 
 #include "cabrix.h"
+#include "network_device.h"
 #include "open_failure.h"
 #include "platform.h"
+#include "port_url.h"
 #include "settings.h"
 
 namespace cabrix {
@@ -177,11 +179,17 @@ DeviceOpener g_opener;
 }  // namespace
 
 std::string DevicePath(int index) {
+  // A COM port may be served over the network: CABRIX_COM<n> holds its URL.
+  const std::string name = "CABRIX_COM" + std::to_string(index + 1);
+  char url[512] = {};
+  const DWORD n = GetEnvironmentVariableA(name.c_str(), url, sizeof url);
+  if (n > 0 && n < sizeof url && IsPortUrl(url)) return url;
   return "\\\\.\\COM" + std::to_string(index + 1);
 }
 
 std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   const std::string path = DevicePath(index);
+  if (IsPortUrl(path)) return OpenUrlDevice(path);
   // Not shared: a port that another program holds fails to open.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_NO_BUFFERING, nullptr);

@@ -76,6 +76,13 @@ void SleepByteTime(int p) {
   nanosleep(&ts, nullptr);
 }
 
+// Logs what the device has to tell (a port on the network names its
+// address and the system's reason for a failure).
+void LogDeviceText(SerialDevice& dev) {
+  const std::string text = dev.TakeLogText();
+  if (!text.empty()) LogNotice(text);
+}
+
 }  // namespace
 
 std::uint32_t BaudOfCode(int code) {
@@ -103,7 +110,9 @@ int SioOpenPort(int p, int inputQueue, int /*outputQueue*/) {
   }
   // XonLim and XoffLim have no counterpart: the line runs without flow control.
   (void)inputQueue;
-  if (!dev->Apply(e.line)) {
+  const bool applied = dev->Apply(e.line);
+  LogDeviceText(*dev);
+  if (!applied) {
     SetOpenFailure(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
     return kSystemError;
   }
@@ -132,7 +141,9 @@ int SioBaud(int p, int code) {
   auto dev = DeviceOf(p, &rc);
   if (!dev) return rc;
   Entry(p).line.baud = BaudOfCode(code);
-  return dev->Apply(Entry(p).line) ? 1 : 0;
+  const bool applied = dev->Apply(Entry(p).line);
+  LogDeviceText(*dev);
+  return applied ? 1 : 0;
 }
 
 int SioParms(int p, int parity, int stopBits, int byteSize) {
@@ -195,6 +206,7 @@ int SioCTS(int p) {
   auto dev = DeviceOf(p, &rc);
   if (!dev) return rc;
   const int status = dev->ModemStatus();
+  LogDeviceText(*dev);
   if (status < 0) return kSystemError;
   return (status & kCtsOn) ? 1 : 0;
 }
@@ -229,6 +241,7 @@ int SioRxQue(int p) {
   if (!dev) return rc;
   const PortEntry& e = Entry(p);
   const int n = dev->InputQueue();
+  LogDeviceText(*dev);
   return (e.rxTail - e.rxHead) + (n < 0 ? 0 : n);
 }
 
@@ -244,7 +257,9 @@ int SioPutc(int p, std::uint8_t byte) {
   int rc = 0;
   auto dev = DeviceOf(p, &rc);
   if (!dev) return rc;
-  return dev->Write(&byte, 1) == 1 ? 0 : kSystemError;
+  const bool written = dev->Write(&byte, 1) == 1;
+  if (!written) LogDeviceText(*dev);
+  return written ? 0 : kSystemError;
 }
 
 int SioGetc(int p) {

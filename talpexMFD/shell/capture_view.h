@@ -116,7 +116,7 @@ class CaptureWindow : public QObject, public CaptureView {
   QPushButton* volta_ = nullptr;
   QTimer* shower_ = nullptr;  // brings the view up to date while a run goes on
   QPointer<QWidget> page_;    // the capture page, for its exit rule
-  QString kept_;  // where the day's earlier capture went, when this run moved it
+  QString kept_;              // where the day's earlier capture went, when this run moved it
 
   // What came and is not shown yet.
   QStringList pendingLines_;
