@@ -32,10 +32,16 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
+std::string WatchedCaptureFile::keepEarlier(const std::string& name, std::string& keptAs) {
+  return disk_.keepEarlier(name, keptAs);
+}
+
+std::string WatchedCaptureFile::pathOf(const std::string& name) const {
+  return disk_.pathOf(name);
+}
+
 std::string WatchedCaptureFile::create(const std::string& name) {
-  std::error_code ignored;
-  path_ = std::filesystem::absolute(name, ignored);
-  if (path_.empty()) path_ = name;
+  path_ = disk_.pathOf(name);
   const std::string error = disk_.create(name);
   whole_ = error.empty();
   return error;

@@ -537,8 +537,10 @@ TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile)
   EXPECT_EQ(file.substr(0, 130), "   " + LongBlockData(1) + "\r\n");
   EXPECT_EQ(file.substr(file.size() - 130), last + "\r\n");
   EXPECT_TRUE(ReadFile(saved) == file);
-  EXPECT_EQ(console.form->statusText(2),
-            QStringLiteral("Captura: %1 blocos, %2 bytes").arg(kBlocks).arg(file.size()));
+  // (The first run's file was kept aside, which the panel says after the count.)
+  EXPECT_TRUE(console.form->statusText(2).startsWith(
+      QStringLiteral("Captura: %1 blocos, %2 bytes - ").arg(kBlocks).arg(file.size())))
+      << console.form->statusText(2).toStdString();
 
   // The view: a note on where the rest is, then the last lines.
   const QStringList lines = view().split(QLatin1Char('\n'));
