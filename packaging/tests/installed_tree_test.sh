@@ -108,8 +108,11 @@ LD_LIBRARY_PATH="$lib" "$work/consumer-pkg-config" || fail "the pkg-config build
 # finds libcabrix.so beside it: it opens COM1 at the speed it finds and asks
 # for its first capture, which a printer with empty memories refuses.
 mkdir -p "$work/run"
+# Its exit code 4 says that CaptBinDllECF failed.
+status=0
 (cd "$work/run" && env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/capturetest") \
-  >"$work/capturetest.log" 2>&1
+  >"$work/capturetest.log" 2>&1 || status=$?
+[ "$status" = 4 ] || fail "capturetest ended with $status instead of 4: $(cat "$work/capturetest.log")"
 grep -qF "erro no retorno de CaptBinDllECF()" "$work/capturetest.log" ||
   fail "capturetest did not reach the printer: $(cat "$work/capturetest.log")"
 
