@@ -305,8 +305,9 @@ TEST_F(ReadingsEndToEnd, APrinterGoneSilentMidCaptureLeavesTheWindowAnswering) {
   watch.setInterval(5);
   QObject::connect(&watch, &QTimer::timeout, [&] {
     if (shownWhenSilent == 0) {
-      if (!find<QWidget>("Memosn")->isVisible() || lines("Memosn").size() < 3) return;
-      shownWhenSilent = static_cast<int>(lines("Memosn").size());
+      // The file gets each block as it comes; the view catches up later.
+      if (!find<QWidget>("Memosn")->isVisible() || captureFileLines().size() < 3) return;
+      shownWhenSilent = static_cast<int>(captureFileLines().size());
       velto::emu::Faults silent;
       silent.replyDelayMs = 60000;
       emulator_->SetFaults(silent);
