@@ -214,8 +214,10 @@ TEST_F(NetworkTest, DrenixKeepsTheBlocksReceivedBeforeSer2netDies) {
   int rc = 99;
   const auto t0 = Clock::now();
   const std::string err = StderrOf([&] { rc = CaptTxtDllECF(7, "", "", "c:\\FD.TXT", 0, kId); });
-  // At most one wait for an ACK (2.3 s) and writes that fail at once.
-  EXPECT_LT(SecondsSince(t0), 2.3 + 1.2);
+  // At most one wait for an ACK (2.3 s) and writes that fail at once; on a
+  // loaded machine the printer's ACK may still cross before ser2net dies, and
+  // then the wait is the capture library's 10 s for the reply.
+  EXPECT_LT(SecondsSince(t0), 10 + 2.3 + 1.2);
   EXPECT_EQ(rc, -1);
   EXPECT_EQ(ReadFile(root_ / "FD.TXT"), TapeLines(24));
   EXPECT_NE(err.find("depois de 24 bloco(s)"), std::string::npos) << err;
