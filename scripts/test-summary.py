@@ -6,7 +6,10 @@
                                       those that ran under Wine, the skipped
                                       ones with their reason, and the unit
                                       test cases skipped on Windows
-  test-summary.py total FILE...       "N passed, N failed" over every file
+  test-summary.py total FILE...       each skipped test outside the Windows
+                                      builds with its reason, then
+                                      "N passed, N failed, N skipped" over
+                                      every file
 
 A test is "under Wine" when its name holds _under_wine. A missing file
 counts as one failed test: the run it stands for left no results.
@@ -65,17 +68,38 @@ def windows(name, path):
     return line
 
 
+def skip_reason(out):
+    """The reason a skipped test gave: GoogleTest's line after "Skipped", or
+    the runner's "SKIPPED: " line."""
+    lines = out.splitlines()
+    for i, line in enumerate(lines):
+        if line.startswith("SKIPPED: "):
+            return line[len("SKIPPED: "):]
+        if line.endswith(": Skipped") and i + 1 < len(lines) and lines[i + 1].strip():
+            return lines[i + 1].strip()
+    return "no reason given"
+
+
 def total(paths):
-    passed = failed = 0
+    """One line per skipped test of the runs that are not Windows builds (those
+    have their own lines), then "N passed, N failed, N skipped" over all."""
+    passed = failed = skipped = 0
+    told = []
     for path in paths:
         if not os.path.isfile(path):
             failed += 1  # the run left no results: its build or ctest failed
             continue
+        windows_build = "build-windows" in path
         for case in cases(path):
             result = outcome(case)
             passed += result == "passed"
             failed += result == "failed"
-    return f"{passed} passed, {failed} failed"
+            skipped += result == "skipped"
+            if result == "skipped" and not windows_build:
+                run = os.path.splitext(os.path.basename(path))[0]
+                reason = skip_reason(case.findtext("system-out") or "")
+                told.append(f"skipped in {run}: {case.get('name')} ({reason})")
+    return "\n".join(told + [f"{passed} passed, {failed} failed, {skipped} skipped"])
 
 
 def main(argv):

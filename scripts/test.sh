@@ -4,7 +4,8 @@
 #   2. the Windows builds under Wine: the 64-bit build always, the 32-bit build where the
 #      kernel runs 32-bit programs (skipped with the reason elsewhere);
 #   3. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-# Ends with one line per Windows build, then "N passed, N failed" over every test run.
+# Ends with one line per Windows build, each other skipped test with its reason, then
+# "N passed, N failed, N skipped" over every test run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
