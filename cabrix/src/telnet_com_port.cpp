@@ -66,16 +66,8 @@ void ComPortSession::Feed(std::span<const std::uint8_t> bytes, Bytes& data) {
         if (b == kIac) {
           data.push_back(kIac);
           state_ = State::Data;
-        } else if (b >= kWill && b <= kDont) {
-          verb_ = b;
-          state_ = State::Verb;
-        } else if (b == kSb) {
-          sub_.clear();
-          subOverflow_ = false;
-          state_ = State::Sub;
         } else {
-          // NOP, data mark, go-ahead and the like: nothing for a serial line.
-          state_ = State::Data;
+          StartCommand(b);
         }
         break;
       case State::Verb:
@@ -85,19 +77,13 @@ void ComPortSession::Feed(std::span<const std::uint8_t> bytes, Bytes& data) {
       case State::Sub:
         if (b == kIac) {
           state_ = State::SubIac;
-        } else if (sub_.size() < kSubLimit) {
-          sub_.push_back(b);
         } else {
-          subOverflow_ = true;
+          KeepSubByte(b);
         }
         break;
       case State::SubIac:
         if (b == kIac) {
-          if (sub_.size() < kSubLimit) {
-            sub_.push_back(kIac);
-          } else {
-            subOverflow_ = true;
-          }
+          KeepSubByte(kIac);
           state_ = State::Sub;
         } else if (b == kSe) {
           EndSub();
@@ -105,20 +91,32 @@ void ComPortSession::Feed(std::span<const std::uint8_t> bytes, Bytes& data) {
         } else {
           // A command inside a subnegotiation ends it unfinished; the
           // command itself is taken as such.
-          state_ = State::Iac;
-          if (b >= kWill && b <= kDont) {
-            verb_ = b;
-            state_ = State::Verb;
-          } else if (b == kSb) {
-            sub_.clear();
-            subOverflow_ = false;
-            state_ = State::Sub;
-          } else {
-            state_ = State::Data;
-          }
+          StartCommand(b);
         }
         break;
     }
+  }
+}
+
+void ComPortSession::StartCommand(std::uint8_t command) {
+  if (command >= kWill && command <= kDont) {
+    verb_ = command;
+    state_ = State::Verb;
+  } else if (command == kSb) {
+    sub_.clear();
+    subOverflow_ = false;
+    state_ = State::Sub;
+  } else {
+    // NOP, data mark, go-ahead and the like: nothing for a serial line.
+    state_ = State::Data;
+  }
+}
+
+void ComPortSession::KeepSubByte(std::uint8_t b) {
+  if (sub_.size() < kSubLimit) {
+    sub_.push_back(b);
+  } else {
+    subOverflow_ = true;
   }
 }
 

@@ -102,6 +102,11 @@ class ComPortSession {
 
  private:
   enum class State { Data, Iac, Verb, Sub, SubIac };
+  // The byte after IAC (other than a second IAC): a negotiation verb, the
+  // start of a subnegotiation, or a command with nothing to do.
+  void StartCommand(std::uint8_t command);
+  // One byte of a subnegotiation, kept up to its limit.
+  void KeepSubByte(std::uint8_t b);
   void Negotiate(std::uint8_t verb, std::uint8_t option);
   void EndSub();
   void Reply(std::uint8_t verb, std::uint8_t option);
