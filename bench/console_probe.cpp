@@ -14,20 +14,9 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"
+#include "script_dialogs.h"
 
 namespace {
-
-// Message boxes and the save dialog answered at once: a message is written
-// to standard error, the save dialog is cancelled.
-class ScriptDialogs : public talpex::shell::Dialogs {
- public:
-  void message(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-    ++messages;
-  }
-  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  int messages = 0;
-};
 
 template <class T>
 T* Find(QWidget& form, const char* name) {
@@ -49,7 +38,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
   talpex::shell::PrnLink link;
-  ScriptDialogs dialogs;
+  bench::ScriptDialogs dialogs;
   int failures = 0;
   {
     talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);

@@ -33,18 +33,9 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"
+#include "script_dialogs.h"
 
 namespace {
-
-class ScriptDialogs : public talpex::shell::Dialogs {
- public:
-  void message(QWidget*, const QString& text) override {
-    std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
-    ++messages;
-  }
-  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  int messages = 0;
-};
 
 // A printer that answers every command at once: `count` blocks whose data
 // part makes a 128-character block, then the end of the reading.
@@ -118,7 +109,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
-  ScriptDialogs dialogs;
+  bench::ScriptDialogs dialogs;
   talpex::shell::TFormECF form(*link, dialogs, talpex::FindCommand);
   form.show();
   QApplication::setActiveWindow(&form);

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +97,16 @@ class TurnsAfter : public emu::Printer {
   int left_;
   std::function<void()> afterwards_;
 };
+
+// A fault the link must ride out, named for the test's name.
+struct RiddenOut {
+  const char* what;
+  emu::Faults faults;
+};
+
+inline void PrintTo(const RiddenOut& r, std::ostream* os) {
+  *os << r.what;
+}
 
 class FaultTest : public ::testing::Test {
  protected:

@@ -28,15 +28,6 @@ std::string Send(std::string_view command) {
 
 // A whole detail tape, captured through the console's capture path and
 // through drenix under a fault that the link must ride out.
-struct RiddenOut {
-  const char* what;
-  emu::Faults faults;
-};
-
-void PrintTo(const RiddenOut& r, std::ostream* os) {
-  *os << r.what;
-}
-
 class FaultsRiddenOut : public FaultTest, public ::testing::WithParamInterface<RiddenOut> {};
 
 TEST_P(FaultsRiddenOut, EveryCaptureHoldsTheWholeTape) {

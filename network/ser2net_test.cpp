@@ -20,6 +20,7 @@ namespace {
 
 using faults::Clock;
 using faults::ReadFile;
+using faults::RiddenOut;
 using faults::StderrOf;
 using Kind = Ser2net::Kind;
 
@@ -169,15 +170,6 @@ TEST_F(NetworkTest, TheConsoleWorksOverTheNetwork) {
   EXPECT_EQ(emulator_->Stats().commands, 6u);
 }
 #endif
-
-struct RiddenOut {
-  const char* what;
-  emu::Faults faults;
-};
-
-void PrintTo(const RiddenOut& r, std::ostream* os) {
-  *os << r.what;
-}
 
 class NetworkFaults : public NetworkTest, public ::testing::WithParamInterface<RiddenOut> {};
 

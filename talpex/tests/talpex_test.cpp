@@ -24,6 +24,7 @@
 #include "capture/capture_file_name.h"
 #include "capture/capture_run.h"
 #include "child_process.h"
+#include "composer/tests/map_fields.h"
 #include "console_capture.h"
 #include "link/emulator.h"
 #include "printer/printer.h"
@@ -86,24 +87,6 @@ struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
-};
-
-// The console's capture page as the window leaves it: the range fields.
-class RangeFields : public talpex::Fields {
- public:
-  std::map<std::string, std::string, std::less<>> texts;
-  std::string text(std::string_view name) const override {
-    const auto it = texts.find(name);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  bool checked(std::string_view) const override { return false; }
-  void setText(std::string_view name, std::string_view t) override {
-    texts[std::string(name)] = std::string(t);
-  }
-  void setChecked(std::string_view, bool) override {}
-  void setCaption(std::string_view, std::string_view, std::string_view) override {}
-  void focus(std::string_view) override {}
-  void showMessage(std::string_view) override {}
 };
 
 class QuietView : public talpex::CaptureView {
@@ -338,7 +321,7 @@ TEST_F(Talpex, EachCaptureModeMatchesTheConsolesCapture) {
 
     Serve();
     ASSERT_EQ(AbrePorta(1, 5, 9600), 1);
-    RangeFields fields;
+    talpex::testing::MapFields fields;  // the capture page's range fields
     fields.texts = {{"EdSnIni", c.consoleFirst}, {"EdSnFim", c.consoleLast}};
     QuietView view;
     talpex::DiskCaptureFile file(folder / "console");

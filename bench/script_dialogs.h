@@ -1,0 +1,24 @@
+// Message boxes and the save dialog of the console's window answered at once,
+// for the benchmark's programs that drive the window without an operator: a
+// message is written to standard error and counted, the save dialog is
+// cancelled.
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+#include "dialogs.h"
+
+namespace bench {
+
+class ScriptDialogs : public talpex::shell::Dialogs {
+ public:
+  void message(QWidget*, const QString& text) override {
+    std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    ++messages;
+  }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  int messages = 0;
+};
+
+}  // namespace bench
