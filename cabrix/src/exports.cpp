@@ -23,6 +23,7 @@
 #include "port.h"
 #include "settings.h"
 #include "text_format.h"
+#include "velto/c_text.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 #include "velto/frame_codec.h"
@@ -244,13 +245,7 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 
 CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
   const std::string utf8 = OpenFailure();
-  const std::string text = velto::Utf8ToCp1252(utf8).value_or(utf8);
-  if (buffer != nullptr && size > 0) {
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-  return static_cast<int>(text.size());
+  return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
 }
 
 }  // extern "C"

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 
+#include "velto/c_text.h"
 #include "velto/cp1252.h"
 #include "wakeup_channel.h"
 
@@ -190,12 +191,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
 PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size) {
   prnlink::Link& link = prnlink::TheLink();
   std::lock_guard lock(link.mutex);
-  if (text != nullptr && size > 0) {
-    const std::size_t n = std::min(link.failure.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(text, link.failure.data(), n);
-    text[n] = '\0';
-  }
-  return static_cast<int>(link.failure.size());
+  return velto::CopyToCaller(link.failure, text, size);
 }
 
 PRNLINK_API void PRNLINK_CALL FechaPorta(int port) {
