@@ -19,7 +19,10 @@ struct LinkRunner::Wait {
 
 namespace {
 
-std::string ReplyText(const std::array<std::uint8_t, 256>& reply) {
+// One command through the link, and its reply as a text.
+std::string Exchange(CommandLink& link, const std::string& command) {
+  std::array<std::uint8_t, 256> reply{};
+  link.send(command.c_str(), reply.data());
   return std::string(reinterpret_cast<const char*>(reply.data()) + 1, reply[0]);
 }
 
@@ -112,9 +115,7 @@ void LinkRunner::send(const char* command, std::uint8_t reply[256]) {
 std::optional<std::string> LinkRunner::sendAwaiting(std::string command) {
   auto wait = std::make_shared<Wait>();
   post([this, wait, command = std::move(command)] {
-    std::array<std::uint8_t, 256> reply{};
-    link_.send(command.c_str(), reply.data());
-    wait->reply = ReplyText(reply);
+    wait->reply = Exchange(link_, command);
     QMetaObject::invokeMethod(
         this,
         [wait] {
@@ -144,17 +145,11 @@ void LinkRunner::sendAndForget(std::string command) {
     sendLater(std::move(command));
     return;
   }
-  RunMarked(std::move(lock), busy_, changed_, [&] {
-    std::array<std::uint8_t, 256> reply{};
-    link_.send(command.c_str(), reply.data());
-  });
+  RunMarked(std::move(lock), busy_, changed_, [&] { Exchange(link_, command); });
 }
 
 void LinkRunner::sendLater(std::string command) {
-  post([this, command = std::move(command)] {
-    std::array<std::uint8_t, 256> reply{};
-    link_.send(command.c_str(), reply.data());
-  });
+  post([this, command = std::move(command)] { Exchange(link_, command); });
 }
 
 }  // namespace talpex::shell
