@@ -32,6 +32,10 @@ class CommandLineView : public CaptureView {
   void openCaptureView() override {}
   void addCaptureLine(std::string_view) override {}
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
+  void showEarlierKept(std::string_view keptName) override {
+    std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
+                 static_cast<int>(keptName.size()), keptName.data());
+  }
   void clearStatus() override {}
   void finishCapture() override {}
 };
@@ -47,6 +51,13 @@ class OutputFile : public CaptureFile {
                   : fs::path(output).parent_path()),
         progress_(progress) {}
 
+  // The day's file never replaces an earlier capture of the day; a file named
+  // with -o is the caller's to replace.
+  std::string keepEarlier(const std::string& name, std::string& keptAs) override {
+    if (output_.empty()) return disk_.keepEarlier(name, keptAs);
+    keptAs.clear();
+    return {};
+  }
   std::string create(const std::string& name) override {
     const std::string file = output_.empty() ? name : fs::path(output_).filename().string();
     created_ = output_.empty() ? name : output_;

@@ -337,6 +337,26 @@ TEST_F(Talpex, EachCaptureModeMatchesTheConsolesCapture) {
   }
 }
 
+// A second capture into the day's file keeps the first under a numbered name
+// beside it, as the console does, and says so.
+TEST_F(Talpex, ASecondCaptureOfTheDayKeepsTheFirst) {
+  const fs::path folder = root_ / "day";
+  fs::create_directories(folder);
+  const std::string day = talpex::TodayCaptureFileName();
+  Serve();
+  ASSERT_EQ(Run({"capture", "1"}, folder).status, 0);
+  const std::string first = ReadFile(folder / day);
+  ASSERT_FALSE(first.empty());
+
+  Serve();
+  const Outcome again = Run({"capture", "1"}, folder);
+  ASSERT_EQ(again.status, 0) << again.err;
+  const std::string kept = talpex::KeptCaptureFileName(day, 1);
+  EXPECT_EQ(ReadFile(folder / kept), first);
+  EXPECT_FALSE(ReadFile(folder / day).empty());
+  EXPECT_NE(again.err.find("kept as " + kept), std::string::npos) << again.err;
+}
+
 // Ctrl-C in the middle of a capture: the printer is told to stop, every
 // block received is in the file, and the run ends with its own code.
 TEST_F(Talpex, CtrlCStopsACaptureAndKeepsEveryBlockReceived) {
