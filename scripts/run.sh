@@ -8,6 +8,8 @@
 #   scripts/run.sh --cli           a shell with talpex on its PATH and the emulator on COM1
 # Everything this script starts ends when the console (or talpex, or the shell) ends.
 set -euo pipefail
+# The programs run in the caller's folder: captures land where the user is.
+caller="$PWD"
 cd "$(dirname "$0")/.."
 
 cli=""
@@ -40,7 +42,7 @@ fi
 bash scripts/install-deps.sh >&2
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" >&2
-bin=build/bin
+bin="$PWD/build/bin"
 
 program="$bin/talpexMFD"
 [ -n "$cli" ] && program="$bin/talpex"
@@ -92,6 +94,7 @@ else
   echo "Printer emulator on COM1 ($link); printed tape in $state/paper.txt" >&2
 fi
 
+cd "$caller"
 if [ -z "$cli" ]; then
   "$bin/talpexMFD"
 elif [ $# -gt 0 ]; then
@@ -102,5 +105,5 @@ elif [ $# -gt 0 ]; then
   exit "$status"
 else
   echo "talpex is on the PATH of this shell; 'exit' ends it and the emulator." >&2
-  PATH="$PWD/$bin:$PATH" "${SHELL:-/bin/sh}" || true
+  PATH="$bin:$PATH" "${SHELL:-/bin/sh}" || true
 fi
