@@ -3,6 +3,7 @@
 // printer's and the file's errors, the hand-over from ESC.15 and ESC.16, and
 // what the window refuses while a run goes on.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 #include <QApplication>
@@ -39,14 +40,13 @@ namespace fs = std::filesystem;
 const std::string kContinue = "\x1b.++}";
 const std::string kInterrupt = "\x1b.41N}";
 
-// Resident memory of this process, in bytes.
-std::size_t ResidentBytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  long pages = 0, resident = 0;
-  if (statm == nullptr) return 0;
-  if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(statm);
-  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+// Bytes the process holds allocated on its heap right now. Live allocations,
+// not resident pages: what the allocator keeps cached in its per-thread
+// arenas comes and goes with the machine's load and says nothing of what the
+// window keeps.
+std::size_t HeapBytes() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
 }
 
 // The nth block of a long reading: a data part of 125 characters, so that
@@ -512,8 +512,8 @@ TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile)
   console.link.answer = [&](const std::string&) -> std::string {
     if (served == count) return ".]}";
     ++served;
-    if (served % 500 == 0) peak = std::max(peak, ResidentBytes());
-    if (served == 2 * CaptureWindow::kViewLines) whenFull = ResidentBytes();
+    if (served % 500 == 0) peak = std::max(peak, HeapBytes());
+    if (served == 2 * CaptureWindow::kViewLines) whenFull = HeapBytes();
     return ".+0001" + LongBlockData(served) + "}";
   };
   auto capture = [&](int blocks) {
