@@ -23,6 +23,7 @@
 #include "printer/printer.h"
 #include "prnlink.h"
 #include "tape_state.h"
+#include "velto/protocol.h"
 
 namespace velto::faults {
 
@@ -72,9 +73,10 @@ inline std::unique_ptr<emu::Printer> PrinterWithCoupons(int coupons) {
 inline std::vector<std::string> Blocks(emu::Printer& printer, const std::string& first) {
   std::vector<std::string> data;
   std::string reply = printer.Execute(first);
-  while (reply.rfind(".+", 0) == 0) {
-    data.push_back(reply.substr(6, reply.size() - 7));
-    reply = printer.Execute("\x1b.++}");
+  while (velto::HeadOf(reply) == velto::ReplyHead::kAccepted) {
+    data.push_back(
+        reply.substr(velto::kBlockHeadLength, reply.size() - velto::kBlockHeadLength - 1));
+    reply = printer.Execute(velto::kContinueCommand);
   }
   return data;
 }

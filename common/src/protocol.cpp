@@ -2,6 +2,15 @@
 
 namespace velto {
 
+std::string LineSpeedsInWords(std::string_view last) {
+  std::string words;
+  for (std::size_t i = 0; i < kLineSpeeds.size(); ++i) {
+    if (i > 0) words += i + 1 < kLineSpeeds.size() ? std::string_view(", ") : last;
+    words += std::to_string(kLineSpeeds[i]);
+  }
+  return words;
+}
+
 ReplyHead HeadOf(std::string_view reply) {
   if (reply.size() < 2 || reply[0] != '.') return ReplyHead::kNone;
   switch (reply[1]) {

@@ -47,5 +47,10 @@ TEST(LineSpeedTest, OnlyTheFiveSpeedsAreLineSpeeds) {
     EXPECT_FALSE(IsLineSpeed(speed)) << speed;
 }
 
+TEST(LineSpeedTest, InWordsTheLastSpeedFollowsTheGivenWord) {
+  EXPECT_EQ(LineSpeedsInWords(" or "), "9600, 19200, 38400, 57600 or 115200");
+  EXPECT_EQ(LineSpeedsInWords(" nem "), "9600, 19200, 38400, 57600 nem 115200");
+}
+
 }  // namespace
 }  // namespace velto

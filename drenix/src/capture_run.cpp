@@ -1,26 +1,26 @@
 #include "capture_run.h"
 
 #include "output_file.h"
+#include "velto/protocol.h"
 
 namespace drenix {
 namespace {
 
-constexpr std::size_t kHeadLength = 6;  // "." status and four status characters
-
 enum class ReplyKind { Block, End, Refused, NotAReply };
 
+// A block is an accepted reply that closes with "}".
 ReplyKind KindOf(std::string_view reply) {
-  if (reply.size() < 2 || reply[0] != '.') return ReplyKind::NotAReply;
-  switch (reply[1]) {
-    case ']':
+  switch (velto::HeadOf(reply)) {
+    case velto::ReplyHead::kEndOfData:
       return ReplyKind::End;
-    case '-':
+    case velto::ReplyHead::kRefused:
       return ReplyKind::Refused;
-    case '+':
+    case velto::ReplyHead::kAccepted:
       return reply.back() == '}' ? ReplyKind::Block : ReplyKind::NotAReply;
-    default:
-      return ReplyKind::NotAReply;
+    case velto::ReplyHead::kNone:
+      break;
   }
+  return ReplyKind::NotAReply;
 }
 
 // One reading, its blocks written to the file. kCaptured at its end reply.
@@ -58,18 +58,18 @@ int RunReading(const std::string& command, OutputFormat format, OutputFile& file
       }
     }
     if (failure != kCaptured) {
-      send(kInterruptCommand);
+      send(velto::kInterruptCommand);
       return failure;
     }
-    next = kContinueCommand;
+    next = velto::kContinueCommand;
   }
 }
 
 }  // namespace
 
 std::string_view BlockData(std::string_view reply) {
-  if (reply.size() <= kHeadLength || reply.back() != '}') return {};
-  return reply.substr(kHeadLength, reply.size() - kHeadLength - 1);
+  if (reply.size() <= velto::kBlockHeadLength || reply.back() != '}') return {};
+  return reply.substr(velto::kBlockHeadLength, reply.size() - velto::kBlockHeadLength - 1);
 }
 
 int RunCapture(const std::vector<std::string>& commands, OutputFormat format,

@@ -16,11 +16,6 @@ namespace drenix {
 // text; empty when the printer did not answer.
 using SendFn = std::function<std::optional<std::string>(std::string_view command)>;
 
-// The continuation request: the next block of a reading.
-inline constexpr std::string_view kContinueCommand = "\x1b.++}";
-// Tells the printer to drop the reading under way.
-inline constexpr std::string_view kInterruptCommand = "\x1b.41N}";
-
 // The results of a capture, as the exported calls return them.
 inline constexpr int kCaptured = 1;
 inline constexpr int kRefused = 0;
@@ -28,10 +23,10 @@ inline constexpr int kNoAnswer = -1;
 inline constexpr int kFileError = -4;
 
 // Runs the readings of `commands` in order into `output`: each first
-// command, then the continuation request after every data block, until the
-// printer sends its end reply. Binary output gets each block's data bytes,
-// text output each block's data as a line ended by CR LF; with append, they
-// follow what `output` already holds.
+// command, then the continuation request (velto::kContinueCommand) after
+// every data block, until the printer sends its end reply. Binary output
+// gets each block's data bytes, text output each block's data as a line
+// ended by CR LF; with append, they follow what `output` already holds.
 //
 // The file is created (with its folders) before anything is sent, and takes
 // its final name once every reading has ended. kCaptured when it has;
@@ -42,8 +37,8 @@ inline constexpr int kFileError = -4;
 // drops or stays garbled) after blocks have arrived leaves them in `output`,
 // which then holds every block received before the fault, and the result is
 // still kNoAnswer. When a reading stops before its end reply on an
-// answering printer, the printer is told to drop it (kInterruptCommand, its
-// answer not looked at).
+// answering printer, the printer is told to drop it
+// (velto::kInterruptCommand, its answer not looked at).
 struct CaptureReport {
   int blocks = 0;            // blocks written to the file
   std::string lastReply;     // the reply that stopped the capture, if any

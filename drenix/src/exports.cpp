@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "printer_link.h"
 #include "serial_library.h"
+#include "velto/protocol.h"
 #include "windows_path.h"
 
 namespace drenix {
@@ -92,10 +93,6 @@ bool IdentificationOk(const char* id) {
   return true;
 }
 
-bool SpeedOk(int32_t baud) {
-  return baud == 9600 || baud == 19200 || baud == 38400 || baud == 57600 || baud == 115200;
-}
-
 std::string Quoted(const char* text) {
   return text == nullptr ? std::string("nula") : "\"" + std::string(text).substr(0, 40) + "\"";
 }
@@ -140,9 +137,9 @@ int32_t OpenLink(const char* call, int32_t port, int32_t baud, const char* id) {
   if (port < 1 || port > 16) {
     return Refuse(call, "porta " + std::to_string(port) + " fora de 1 a 16");
   }
-  if (!SpeedOk(baud)) {
+  if (!velto::IsLineSpeed(baud)) {
     return Refuse(
-        call, "velocidade " + std::to_string(baud) + " não é 9600, 19200, 38400, 57600 nem 115200");
+        call, "velocidade " + std::to_string(baud) + " não é " + velto::LineSpeedsInWords(" nem "));
   }
   if (!EnsureSerialLibrary()) return kNoSerialLibrary;
   CloseLink();
@@ -241,7 +238,7 @@ DRENIX_API int32_t DRENIX_CALL CloseDllECF(int32_t flag, const char* id) {
   if (!lock) return kBusy;
   if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CloseDllECF", why);
   if (!g_open) return 0;
-  if (flag != 0) PrinterLink(*g_lib).Exchange(kInterruptCommand, id);
+  if (flag != 0) PrinterLink(*g_lib).Exchange(velto::kInterruptCommand, id);
   CloseLink();
   return 1;
 }

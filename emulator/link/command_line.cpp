@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "velto/protocol.h"
+
 namespace velto::emu {
 
 namespace {
-
-constexpr int kHostSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
 std::optional<unsigned> ReadCount(std::string_view text) {
   unsigned value = 0;
@@ -100,13 +100,9 @@ const std::vector<Valued>& ValuedOptions() {
       {"--baud",
        [](ProgramOptions& o, std::string_view v) -> std::string {
          const auto n = ReadCount(v);
-         for (int speed : kHostSpeeds) {
-           if (n && static_cast<int>(*n) == speed) {
-             o.emulator.baud = speed;
-             return {};
-           }
-         }
-         return "9600, 19200, 38400, 57600 or 115200";
+         if (!n || !IsLineSpeed(static_cast<int>(*n))) return LineSpeedsInWords(" or ");
+         o.emulator.baud = static_cast<int>(*n);
+         return {};
        }},
       {"--state",
        [](ProgramOptions& o, std::string_view v) -> std::string {

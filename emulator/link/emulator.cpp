@@ -441,7 +441,7 @@ Emulator::~Emulator() {
 void Emulator::Start() {
   Impl& s = *impl_;
   if (s.started) throw std::logic_error("the emulator was already started");
-  if (!IsLineSpeed(s.options.baud)) {
+  if (!IsTerminalSpeed(s.options.baud)) {
     throw std::invalid_argument("no line speed of " + std::to_string(s.options.baud) + " bps");
   }
   if (!s.options.devicePath.empty() && !s.options.linkPath.empty()) {

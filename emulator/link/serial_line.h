@@ -35,8 +35,9 @@ class Waker {
 // Sleeps until the deadline; false when the waker was signalled first.
 bool SleepUntil(const Waker& waker, Clock::time_point deadline);
 
-// Speeds the line can be set to, in bits per second.
-bool IsLineSpeed(int baud);
+// Speeds the line can be set to, in bits per second: the printer's line
+// speeds (velto::kLineSpeeds) and slower ones.
+bool IsTerminalSpeed(int baud);
 
 class SerialLine {
  public:

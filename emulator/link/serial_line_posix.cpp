@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "link/serial_line.h"
+#include "velto/protocol.h"
 
 namespace velto::emu {
 
@@ -30,12 +31,15 @@ constexpr std::array kSpeeds = {
     SpeedCode{115200, B115200},
 };
 
-std::optional<speed_t> CodeOf(int baud) {
+constexpr std::optional<speed_t> CodeOf(int baud) {
   for (const auto& s : kSpeeds) {
     if (s.baud == baud) return s.code;
   }
   return std::nullopt;
 }
+
+// The printer runs at every line speed.
+static_assert(std::ranges::all_of(kLineSpeeds, [](int baud) { return CodeOf(baud).has_value(); }));
 
 int BaudOf(speed_t code) {
   for (const auto& s : kSpeeds) {
@@ -111,12 +115,13 @@ bool SleepUntil(const Waker& waker, Clock::time_point deadline) {
   return true;
 }
 
-bool IsLineSpeed(int baud) {
+bool IsTerminalSpeed(int baud) {
   return CodeOf(baud).has_value();
 }
 
 std::unique_ptr<SerialLine> SerialLine::OpenPty(int baud) {
-  if (!IsLineSpeed(baud)) throw std::system_error(EINVAL, std::generic_category(), "line speed");
+  if (!IsTerminalSpeed(baud))
+    throw std::system_error(EINVAL, std::generic_category(), "line speed");
   const int fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowErrno("posix_openpt");
   std::array<char, 128> name{};
@@ -133,7 +138,8 @@ std::unique_ptr<SerialLine> SerialLine::OpenPty(int baud) {
 }
 
 std::unique_ptr<SerialLine> SerialLine::OpenDevice(const std::string& path, int baud) {
-  if (!IsLineSpeed(baud)) throw std::system_error(EINVAL, std::generic_category(), "line speed");
+  if (!IsTerminalSpeed(baud))
+    throw std::system_error(EINVAL, std::generic_category(), "line speed");
   const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowErrno(path);
   std::unique_ptr<SerialLine> line(new SerialLine(fd, path, false, baud));

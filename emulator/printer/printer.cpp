@@ -14,12 +14,12 @@
 #include "printer/state_store.h"
 #include "printer/text_format.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace velto::emu {
 namespace {
 
 constexpr char kEsc = 27;
-constexpr std::string_view kContinue = "\x1b.++}";
 constexpr std::string_view kSpeedProbe = "*34";
 constexpr std::size_t kMaxReply = 255;
 
@@ -57,7 +57,7 @@ class VeltoPrinter final : public Printer {
  private:
   std::string Run(std::string_view command) {
     if (command == kSpeedProbe) return std::string(kSpeedProbe);
-    if (command == kContinue) return NextBlock();
+    if (command == kContinueCommand) return NextBlock();
     reading_.reset();  // any other command ends a reading in progress
     if (command.size() < 5 || command[0] != kEsc || command[1] != '.' || command.back() != '}' ||
         !AllDigits(command.substr(2, 2))) {
@@ -140,7 +140,7 @@ class VeltoPrinter final : public Printer {
     std::optional<std::string> next = reading_ ? reading_->Next() : std::nullopt;
     if (!next) {
       reading_.reset();
-      return ".]}";
+      return std::string(kEndOfDataReply);
     }
     std::string data = ReplySafe(*next);
     block_ += 1;

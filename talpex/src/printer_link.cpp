@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 #include "velto/secret_mask.h"
 
 namespace talpex::cli {
@@ -28,12 +30,13 @@ std::string Shown(std::string_view command) {
 }  // namespace
 
 ReplyKind KindOf(std::string_view reply) {
+  if (reply.empty()) return ReplyKind::NoAnswer;
+  const std::optional<velto::Refusal> refusal = velto::RefusalOf(reply);
+  if (!refusal) return ReplyKind::Accepted;
   // The link speaks for a printer that did not answer: ".-COM<n> ..." or,
   // with no port open, ".-----".
-  if (reply.empty() || reply.starts_with(".-COM") || reply.starts_with(".-----"))
-    return ReplyKind::NoAnswer;
-  if (reply.starts_with(".-")) return ReplyKind::Refused;
-  return ReplyKind::Accepted;
+  if (refusal->code.starts_with("COM") || refusal->code == "----") return ReplyKind::NoAnswer;
+  return ReplyKind::Refused;
 }
 
 ExitCode ExitCodeOf(ReplyKind kind) {

@@ -11,7 +11,7 @@ namespace talpex::cli {
 
 struct LinkOptions {
   int port = 1;          // COM port, 1 to 16
-  int baud = 9600;       // 9600, 19200, 38400, 57600 or 115200
+  int baud = 9600;       // one of velto::kLineSpeeds
   int timeout = 5;       // seconds the printer has to answer each command
   bool verbose = false;  // each command and reply on standard error
 };

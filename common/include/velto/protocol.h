@@ -32,6 +32,10 @@ constexpr bool IsLineSpeed(int baud) {
   return false;
 }
 
+// The line speeds in words, as refusals and usage texts name them:
+// "9600, 19200, 38400, 57600", then `last` (" or ", " nem ") and "115200".
+std::string LineSpeedsInWords(std::string_view last);
+
 // The head of a block of a reading: ".", "+" and four status characters;
 // the block's data follows up to the closing "}".
 inline constexpr std::size_t kBlockHeadLength = 6;
