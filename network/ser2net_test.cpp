@@ -153,11 +153,13 @@ TEST_F(NetworkTest, AReplyHoldingFFhComesThroughBothWays) {
   EXPECT_EQ(script->Commands(), std::vector<std::string>{text});
 }
 
-#ifdef CONSOLE_PROBE_PROGRAM
 // The console's window, as the program builds it, opens COM1 on the network
 // and sends six commands (talpex-console-probe, offscreen), as an operator
 // would through scripts/run.sh rfc2217://host:port.
 TEST_F(NetworkTest, TheConsoleWorksOverTheNetwork) {
+#ifndef CONSOLE_PROBE_PROGRAM
+  GTEST_SKIP() << "the console is not part of this build (TALPEX_BUILD_CONSOLE=OFF)";
+#else
   StartEmulator({}, faults::PrinterWithCoupons(0));
   Serve(Kind::Rfc2217);
   bench::ChildProcess::Options o;
@@ -168,8 +170,8 @@ TEST_F(NetworkTest, TheConsoleWorksOverTheNetwork) {
   const auto end = console.Wait(std::chrono::seconds(60));
   EXPECT_EQ(end.status, 0) << ReadFile(root_ / "console.err");
   EXPECT_EQ(emulator_->Stats().commands, 6u);
-}
 #endif
+}
 
 class NetworkFaults : public NetworkTest, public ::testing::WithParamInterface<RiddenOut> {};
 

@@ -8,14 +8,10 @@
 
 #include "emulator_fixture.h"
 
-#ifdef CABRIX_LIBRARY
 #include "cabrix.h"
-#endif
 
 namespace velto::emu::test {
 namespace {
-
-#ifdef CABRIX_LIBRARY
 
 struct SerialLibrary {
   decltype(&ECFOpenSerial) open = nullptr;
@@ -145,14 +141,6 @@ TEST_F(HostLibraryTest, ANoisyLineStillCarriesTheReply) {
   EXPECT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 2; }));
   EXPECT_EQ(emulator->Stats().hostNaks, 1u);
 }
-
-#else
-
-TEST(HostLibraryTest, CarriesCommandsAndReplies) {
-  GTEST_SKIP() << "the serial library is not part of this build";
-}
-
-#endif
 
 }  // namespace
 }  // namespace velto::emu::test

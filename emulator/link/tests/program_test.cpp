@@ -23,8 +23,6 @@ extern char** environ;
 namespace velto::emu::test {
 namespace {
 
-#ifdef VELTO_EMU_PATH
-
 // Reads one line from fd within the timeout.
 std::string ReadLine(int fd, std::chrono::milliseconds timeout) {
   std::string line;
@@ -267,14 +265,6 @@ TEST(ProgramTest, APaperFileThatStopsTakingTheTapeIsNamedOnce) {
                                   ": No such file or directory (the printed tape is lost until "
                                   "it can be written)\n");
 }
-
-#else
-
-TEST(ProgramTest, ServesThroughItsLinkAndEndsOnSigterm) {
-  GTEST_SKIP() << "velto-emu is built once the printer is there";
-}
-
-#endif
 
 }  // namespace
 }  // namespace velto::emu::test
