@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "cabrix.h"
 #include "network_device.h"
@@ -173,9 +172,6 @@ class CommDevice final : public SerialDevice {
   bool noModemLines_ = false;
 };
 
-std::mutex g_openerMutex;
-DeviceOpener g_opener;
-
 }  // namespace
 
 std::string DevicePath(int index) {
@@ -216,20 +212,6 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
     return nullptr;
   }
   return std::make_unique<CommDevice>(h, saved, wake);
-}
-
-void SetDeviceOpener(DeviceOpener opener) {
-  std::lock_guard g(g_openerMutex);
-  g_opener = std::move(opener);
-}
-
-std::unique_ptr<SerialDevice> OpenDevice(int index) {
-  DeviceOpener opener;
-  {
-    std::lock_guard g(g_openerMutex);
-    opener = g_opener;
-  }
-  return opener ? opener(index) : OpenSystemDevice(index);
 }
 
 std::uint32_t TickMs() {
