@@ -47,7 +47,7 @@ class AnswerSink final : public cabrix::SerialDevice {
 bool OpenLink(cabrix::Link& link) {
   link.settings.logMode = 0;
   link.settings.showDialogs = 0;
-  link.ports.opener = [](int) { return std::make_unique<AnswerSink>(); };
+  link.ports.opener = [](int, std::string*) { return std::make_unique<AnswerSink>(); };
   if (cabrix::SioOpenPort(link, 0, 3072, 3072).failed()) return false;
   link.bufferLock.Create();
   link.bufferLock.Release();

@@ -18,7 +18,6 @@
 #include "framing.h"
 #include "link.h"
 #include "log.h"
-#include "open_failure.h"
 #include "platform.h"
 #include "text_format.h"
 #include "the_link.h"
@@ -276,7 +275,7 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 }
 
 CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
-  const std::string utf8 = OpenFailure();
+  const std::string utf8 = OpenFailure(TheLink());
   return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
 }
 

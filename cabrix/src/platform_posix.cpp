@@ -251,17 +251,17 @@ std::string DevicePath(int index) {
   return "/dev/ttyS" + std::to_string(index);
 }
 
-std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
+std::unique_ptr<SerialDevice> OpenSystemDevice(int index, std::string* failure) {
   const std::string path = DevicePath(index);
-  if (IsPortUrl(path)) return OpenUrlDevice(path);
+  if (IsPortUrl(path)) return OpenUrlDevice(path, failure);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetOpenFailure(OpenFailureText(path, errno));
+    *failure = OpenFailureText(path, errno);
     return nullptr;
   }
   auto fail = [&](std::string reason) {
     ::close(fd);
-    SetOpenFailure(OpenFailureText(path, reason));
+    *failure = OpenFailureText(path, reason);
     return nullptr;
   };
   if (!isatty(fd)) return fail("não é uma porta serial (" + velto::SystemErrorText(ENOTTY) + ")");

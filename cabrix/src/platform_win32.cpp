@@ -183,14 +183,14 @@ std::string DevicePath(int index) {
   return "\\\\.\\COM" + std::to_string(index + 1);
 }
 
-std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
+std::unique_ptr<SerialDevice> OpenSystemDevice(int index, std::string* failure) {
   const std::string path = DevicePath(index);
-  if (IsPortUrl(path)) return OpenUrlDevice(path);
+  if (IsPortUrl(path)) return OpenUrlDevice(path, failure);
   // Not shared: a port that another program holds fails to open.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_NO_BUFFERING, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
+    *failure = OpenFailureText(path, SystemMessage(GetLastError()));
     return nullptr;
   }
   // The time-outs found are put back at the close. The line settings come
@@ -207,7 +207,7 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   ok = ok && SetCommTimeouts(h, &immediate);
   HANDLE wake = ok ? CreateEventA(nullptr, FALSE, FALSE, nullptr) : nullptr;
   if (wake == nullptr) {
-    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
+    *failure = OpenFailureText(path, SystemMessage(GetLastError()));
     CloseHandle(h);
     return nullptr;
   }

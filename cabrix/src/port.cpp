@@ -77,31 +77,38 @@ std::uint32_t BaudOfCode(int code) {
   return static_cast<std::uint32_t>(code);
 }
 
+std::string OpenFailure(Link& link) {
+  std::lock_guard g(link.ports.m);
+  return link.ports.openFailure;
+}
+
 SioResult SioOpenPort(Link& link, int p, int inputQueue, int /*outputQueue*/) {
   if (!ValidIndex(p)) return SioError::kBadIndex;
-  SetOpenFailure({});
+  const auto failed = [&link](std::string why) {
+    std::lock_guard g(link.ports.m);
+    link.ports.openFailure = std::move(why);
+    return SioError::kSystemError;
+  };
+  std::string failure;
   std::shared_ptr<SerialDevice> dev =
-      link.ports.opener ? link.ports.opener(p) : OpenSystemDevice(p);
+      link.ports.opener ? link.ports.opener(p, &failure) : OpenSystemDevice(p, &failure);
   PortEntry& e = Entry(link, p);
   {
     std::lock_guard g(link.ports.m);
     e.device = dev;
+    link.ports.openFailure.clear();
     e.lineFlags = 0;
     e.rxHead = e.rxTail = 0;
     e.line = link.ports.defaults;
   }
   if (!dev) {
-    if (OpenFailure().empty()) SetOpenFailure(OpenFailureText(DevicePath(p), "falha na abertura"));
-    return SioError::kSystemError;
+    return failed(failure.empty() ? OpenFailureText(DevicePath(p), "falha na abertura") : failure);
   }
   // XonLim and XoffLim have no counterpart: the line runs without flow control.
   (void)inputQueue;
   const bool applied = dev->Apply(e.line);
   LogDeviceText(link, *dev);
-  if (!applied) {
-    SetOpenFailure(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
-    return SioError::kSystemError;
-  }
+  if (!applied) return failed(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
   dev->TakeLineErrors();  // drop pending errors
   return 0;
 }
@@ -286,6 +293,24 @@ void WakePort(Link& link) {
 
 // ---- Reporting layer ----
 
+namespace {
+
+// The reporting form of the speed and line-parameter calls: the port that
+// does not exist, or a conflict with the routine's code.
+bool ReportedSetting(Link& link, SioResult rc, const char* noPort, const char* conflict) {
+  if (rc == SioError::kBadIndex) {
+    LogNotice(link, noPort);
+    return false;
+  }
+  if (rc.failed()) {
+    LogNotice(link, Format(conflict, rc.number()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ReportBaud(Link& link, int p, std::uint32_t rate) {
   int code = kFirstLineSpeedCode;  // 9600, and any rate that is no line speed
   for (std::size_t i = 0; i < velto::kLineSpeeds.size(); ++i) {
@@ -293,31 +318,13 @@ bool ReportBaud(Link& link, int p, std::uint32_t rate) {
       code = kFirstLineSpeedCode + static_cast<int>(i);
     }
   }
-  const SioResult rc = SioBaud(link, p, code);
-  if (rc == SioError::kBadIndex) {
-    LogNotice(link, "ERRO DE PORTA (Baud)");
-    return false;
-  }
-  if (rc.failed()) {
-    LogNotice(link,
-              Format("ERRO - CONFLITO DE PORTA NO SISTEMA - status =(%d) (Baud)", rc.number()));
-    return false;
-  }
-  return true;
+  return ReportedSetting(link, SioBaud(link, p, code), "ERRO DE PORTA (Baud)",
+                         "ERRO - CONFLITO DE PORTA NO SISTEMA - status =(%d) (Baud)");
 }
 
 bool ReportParms(Link& link, int p) {
-  const SioResult rc = SioParms(link, p, 0, 0, 8);
-  if (rc == SioError::kBadIndex) {
-    LogNotice(link, "ERRO DE PORTA (Parms)");
-    return false;
-  }
-  if (rc.failed()) {
-    LogNotice(link,
-              Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (Parms)", rc.number()));
-    return false;
-  }
-  return true;
+  return ReportedSetting(link, SioParms(link, p, 0, 0, 8), "ERRO DE PORTA (Parms)",
+                         "ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (Parms)");
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "platform.h"
 
@@ -64,6 +65,8 @@ struct PortTable {
   // Opens a port's device; tests set one to reach a port that misbehaves on
   // purpose. None: the system's device.
   DeviceOpener opener;
+  // Why the last open failed; empty after one that succeeded or before any.
+  std::string openFailure;
 };
 
 // Driver routines (p = port index; p = -1 sets the defaults where stated).
@@ -82,6 +85,10 @@ SioResult SioRxQue(Link& link, int p);
 SioResult SioRxClear(Link& link, int p);
 SioResult SioPutc(Link& link, int p, std::uint8_t byte);
 SioResult SioGetc(Link& link, int p);
+
+// Why the last SioOpenPort failed (OpenFailureText); empty after one that
+// succeeded or before any.
+std::string OpenFailure(Link& link);
 
 // The rate a baud code stands for: 0..9 a table, above 9 the rate itself.
 std::uint32_t BaudOfCode(int code);

@@ -15,7 +15,6 @@
 #include "link.h"
 #include "log.h"
 #include "log_secrets.h"
-#include "open_failure.h"
 #include "platform.h"
 #include "port.h"
 #include "text_format.h"
@@ -302,7 +301,7 @@ Outcome OpenLink(Link& link, int port, int baud, int connectTime) {
     LogNotice(link, which);
     ShowError(link, which);
     // What the system said, with the device it was asked for.
-    LogNotice(link, "<<<< " + OpenFailure() + " >>>>");
+    LogNotice(link, "<<<< " + OpenFailure(link) + " >>>>");
     return Outcome::kFailed;
   }
   LogNotice(link, Format("<<<< ECFopen > VELTO:    O   K    !!!  -  porta COM%d  inicializada >>>>",

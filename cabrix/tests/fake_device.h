@@ -86,7 +86,7 @@ class FakeDevice final : public SerialDevice {
 // Makes every port of the link open onto the same fake line.
 inline std::shared_ptr<FakeLine> UseFakeLine(Link& link) {
   auto line = std::make_shared<FakeLine>();
-  link.ports.opener = [line](int) { return std::make_unique<FakeDevice>(line); };
+  link.ports.opener = [line](int, std::string*) { return std::make_unique<FakeDevice>(line); };
   return line;
 }
 

@@ -64,7 +64,7 @@ TEST_F(PortTest, APortHeldElsewhereFailsAsASystemCall) {
   unsetenv("CABRIX_COM2");
   setenv("CABRIX_COM3", "/nonexistent/tty", 1);
   EXPECT_EQ(SioOpenPort(link_, 2, 3072, 3072), SioError::kSystemError);
-  EXPECT_EQ(OpenFailure(), "/nonexistent/tty: Arquivo ou diretório inexistente");
+  EXPECT_EQ(OpenFailure(link_), "/nonexistent/tty: Arquivo ou diretório inexistente");
   unsetenv("CABRIX_COM3");
 }
 

@@ -53,8 +53,9 @@ class WorkerTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    link_.ports.opener = [c = counts_](int index) -> std::unique_ptr<SerialDevice> {
-      auto real = OpenSystemDevice(index);
+    link_.ports.opener = [c = counts_](int index,
+                                       std::string* failure) -> std::unique_ptr<SerialDevice> {
+      auto real = OpenSystemDevice(index, failure);
       if (!real) return nullptr;
       return std::make_unique<CountingDevice>(std::move(real), c);
     };
