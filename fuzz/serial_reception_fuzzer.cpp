@@ -49,8 +49,7 @@ bool OpenLink(cabrix::Link& link) {
   link.settings.showDialogs = 0;
   link.ports.opener = [](int, std::string*) { return std::make_unique<AnswerSink>(); };
   if (cabrix::SioOpenPort(link, 0, 3072, 3072).failed()) return false;
-  link.bufferLock.Create();
-  link.bufferLock.Release();
+  link.bufferLock.CreateFree();
   return true;
 }
 

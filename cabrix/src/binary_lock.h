@@ -20,6 +20,13 @@ class BinaryLock {
     taken_ = true;
     cv_.notify_all();
   }
+  // Creates the lock free (taken and released at once).
+  void CreateFree() {
+    std::lock_guard g(m_);
+    exists_ = true;
+    taken_ = false;
+    cv_.notify_all();
+  }
   void Destroy() {
     std::lock_guard g(m_);
     exists_ = false;

@@ -92,8 +92,7 @@ CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t
     ShowError(link, Format("E R R O:  Velocidade incorreta: %u", static_cast<unsigned>(baud)));
     return Exported(Outcome::kFailed);
   }
-  link.log.lock.Create();
-  link.log.lock.Release();
+  link.log.lock.CreateFree();
   s.logPort = port;
   s.openPort = 0;
   if (port == 0) {

@@ -35,7 +35,7 @@ struct WorkerState {
   std::atomic<long> tid{0};
   std::atomic<bool> stop{false};     // set by CloseLink, read by every wait of the worker
   std::atomic<bool> running{false};  // the worker runs
-  std::atomic<unsigned> wakes{0};    // cycles the worker has begun, each after a wait
+  std::atomic<unsigned> wakes{0};    // cycles begun: an idle worker's each follow a wake
 
   // Wakes whoever waits on the worker: a host call waiting for it to finish
   // with a frame or to start or end, and the worker's own pauses (for the

@@ -55,8 +55,7 @@ class CoreTest : public ::testing::Test {
     // modem lines.
     link_.settings.connectTime = 1;
     link_.settings.logPort = 1;
-    link_.log.lock.Create();
-    link_.log.lock.Release();
+    link_.log.lock.CreateFree();
     velto::SetDialogHandler(&Dialogs::Handler);
     Dialogs::Take();
   }
