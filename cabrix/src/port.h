@@ -32,8 +32,9 @@ enum class SioError : int {
 // state, 1 or 0 for done or not) or how it failed.
 class SioResult {
  public:
-  constexpr SioResult(int value) : raw_(value) {}  // NOLINT: a value is a result
-  constexpr SioResult(SioError error) : raw_(static_cast<int>(error)) {}  // NOLINT: so is a failure
+  // A routine returns either a value or a failure.
+  constexpr SioResult(int value) : raw_(value) {}
+  constexpr SioResult(SioError error) : raw_(static_cast<int>(error)) {}
 
   constexpr bool failed() const { return raw_ < 0; }
   constexpr int value() const { return raw_ < 0 ? 0 : raw_; }
