@@ -2,13 +2,13 @@
 // what it costs the host, against the printer emulator pacing its output at
 // the line's speed. Prints one table.
 //
-//   talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only]
+//   talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only] [--idle-only]
 //
 // Besides the paced measurements, whole detail tapes of two sizes are
 // captured from an emulator that does not pace its output, each capture in
 // a process of its own for its peak memory: through the console's window,
 // through the console's capture path without the window, and through drenix.
-// --big-only runs only those.
+// --big-only runs only those; --idle-only only the CPU of an open idle link.
 //
 // The emulator runs as a process of its own (velto-emu, beside this
 // program), so that the CPU measured here is the host's alone: this
@@ -62,6 +62,7 @@ struct Settings {
   int repeats = 3;
   bool quick = false;
   bool bigOnly = false;
+  bool idleOnly = false;  // only the CPU of an open idle link
   // Coupons on the detail tapes captured unpaced (two sizes), and the blocks
   // of the window's capture over a link that answers at once.
   std::vector<int> bigSizes = {2000, 10000};
@@ -614,12 +615,15 @@ int Main(int argc, char** argv) {
       s.work = argv[++i];
     } else if (arg == "--big-only") {
       s.bigOnly = true;
+    } else if (arg == "--idle-only") {
+      s.idleOnly = true;
     } else if (arg == "--child" && i + 2 < argc) {
       signal(SIGPIPE, SIG_IGN);
       return CaptureChild(argv[i + 1], std::atoi(argv[i + 2]));
     } else {
       std::fprintf(stderr,
-                   "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only]\n");
+                   "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only] "
+                   "[--idle-only]\n");
       return 2;
     }
   }
@@ -629,6 +633,16 @@ int Main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<Row> rows;
+  if (s.idleOnly) {
+    for (const int baud : {115200, 9600}) {
+      const fs::path link = s.work / ("COM1-" + std::to_string(baud));
+      setenv("CABRIX_COM1", link.c_str(), 1);
+      EmulatorProcess emu(s, link, baud, true, {});
+      IdleRow(baud, s.idle, rows);
+    }
+    PrintTable(rows);
+    return 0;
+  }
   InstantWindowRow(s, rows);
   BigCaptureRows(s, rows);
   const fs::path state = s.bigOnly ? fs::path() : StateFor(s, s.coupons);

@@ -9,13 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "binary_lock.h"
 #include "framing.h"
 #include "fuzz_target.h"
-#include "link_state.h"
+#include "link.h"
 #include "platform.h"
 #include "port.h"
-#include "settings.h"
 #include "velto/frame_codec.h"
 
 namespace {
@@ -45,15 +43,13 @@ class AnswerSink final : public cabrix::SerialDevice {
   bool Close() override { return true; }
 };
 
-// The link as ECFOpenSerial leaves it, with the log and dialogs off.
-bool OpenLink() {
-  cabrix::S().logMode = 0;
-  cabrix::S().showDialogs = 0;
-  cabrix::SetDeviceOpener([](int) { return std::make_unique<AnswerSink>(); });
-  if (cabrix::SioOpenPort(0, 3072, 3072) != 0) return false;
-  cabrix::SetLinkIndex(0);
-  cabrix::BufferLock().Create();
-  cabrix::BufferLock().Release();
+// A fresh link as ECFOpenSerial leaves it, with the log and dialogs off.
+bool OpenLink(cabrix::Link& link) {
+  link.settings.logMode = 0;
+  link.settings.showDialogs = 0;
+  link.ports.opener = [](int, std::string*) { return std::make_unique<AnswerSink>(); };
+  if (cabrix::SioOpenPort(link, 0, 3072, 3072).failed()) return false;
+  link.bufferLock.CreateFree();
   return true;
 }
 
@@ -79,26 +75,25 @@ void CheckTaken(const std::vector<std::uint8_t>& area, int length) {
 }
 
 // Takes every frame still waiting; how many there were.
-std::size_t Drain() {
+std::size_t Drain(cabrix::Link& link) {
   std::vector<std::uint8_t> area(cabrix::kReceptionSize);
   std::size_t frames = 0;
   for (;;) {
-    const int n = cabrix::TakeFrame(area.data(), static_cast<int>(area.size()));
+    const int n = cabrix::TakeFrame(link, area.data(), static_cast<int>(area.size()));
     if (n == 0) break;
     CheckTaken(area, n);
     ++frames;
   }
-  FUZZ_CHECK(cabrix::UnreadBytes() == 0);
+  FUZZ_CHECK(link.reception.Unread() == 0);
   return frames;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool open = OpenLink();
-  FUZZ_CHECK(open);
-  cabrix::ResetReception();
-  cabrix::Link().lastAck = 0;
+  const auto owned = std::make_unique<cabrix::Link>();
+  cabrix::Link& link = *owned;
+  FUZZ_CHECK(OpenLink(link));
   Answers().clear();
 
   fuzz::Reader in(data, size);
@@ -108,10 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t op = in.Byte();
     if (op < 0x80) {
       const auto batch = in.Bytes(op + 1u);
-      cabrix::ParseInput(batch.data(), static_cast<int>(batch.size()));
+      cabrix::ParseInput(link, batch.data(), static_cast<int>(batch.size()));
     } else {
       std::vector<std::uint8_t> area(((op & 0x7Fu) + 1u) * 32u, 0xEE);
-      const int n = cabrix::TakeFrame(area.data(), static_cast<int>(area.size()));
+      const int n = cabrix::TakeFrame(link, area.data(), static_cast<int>(area.size()));
       FUZZ_CHECK(n >= -2 && n != -1);
       if (n > 0) {
         CheckTaken(area, n);
@@ -120,11 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++tooLong;  // dropped, as the host drops it
       }
     }
-    FUZZ_CHECK(cabrix::UnreadBytes() >= 0 && cabrix::ReceptionCount() < cabrix::kReceptionSize);
-    const std::uint8_t last = cabrix::Link().lastAck.load();
+    FUZZ_CHECK(link.reception.Unread() >= 0 &&
+               link.reception.count.load() < cabrix::kReceptionSize);
+    const std::uint8_t last = link.handOver.lastAck.load();
     FUZZ_CHECK(last == 0 || last == velto::kACK || last == velto::kNAK);
   }
-  taken += Drain();
+  taken += Drain(link);
 
   // Every answer is one ACK or NAK byte, and every acknowledged frame reached
   // the host (or was too long for the area it was taken into).
@@ -135,16 +131,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // acknowledged and reach the host intact.
   // (The stray byte may be the check byte of a frame left open above.)
   const std::uint8_t stray = 'A';
-  cabrix::ParseInput(&stray, 1);
-  Drain();
+  cabrix::ParseInput(link, &stray, 1);
+  Drain(link);
   Answers().clear();
   const std::string_view text = "recovered";
   const std::vector<std::uint8_t> frame =
       velto::BuildFrame({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  cabrix::ParseInput(frame.data(), static_cast<int>(frame.size()));
+  cabrix::ParseInput(link, frame.data(), static_cast<int>(frame.size()));
   FUZZ_CHECK(Answers() == std::vector<std::uint8_t>{velto::kACK});
   std::vector<std::uint8_t> area(4096);
-  FUZZ_CHECK(cabrix::TakeFrame(area.data(), static_cast<int>(area.size())) ==
+  FUZZ_CHECK(cabrix::TakeFrame(link, area.data(), static_cast<int>(area.size())) ==
              static_cast<int>(frame.size()));
   FUZZ_CHECK(std::equal(frame.begin(), frame.end(), area.begin()));
   return 0;

@@ -20,6 +20,13 @@ class BinaryLock {
     taken_ = true;
     cv_.notify_all();
   }
+  // Creates the lock free (taken and released at once).
+  void CreateFree() {
+    std::lock_guard g(m_);
+    exists_ = true;
+    taken_ = false;
+    cv_.notify_all();
+  }
   void Destroy() {
     std::lock_guard g(m_);
     exists_ = false;
@@ -56,9 +63,26 @@ class BinaryLock {
   bool taken_ = false;
 };
 
-// The three locks, taken in this order when more than one is needed.
-BinaryLock& ApiLock();
-BinaryLock& BufferLock();
-BinaryLock& LogLock();
+// Holds a BinaryLock from the moment it is obtained to the end of the
+// scope. A lock not obtained (time ran out, it does not exist) is not held
+// and not released.
+class LockHold {
+ public:
+  LockHold(BinaryLock& lock, std::chrono::milliseconds timeout)
+      : lock_(lock), held_(lock.Acquire(timeout)) {}
+  // Takes over a lock that is held already (one created taken).
+  LockHold(BinaryLock& lock, std::adopt_lock_t) : lock_(lock), held_(true) {}
+  ~LockHold() {
+    if (held_) lock_.Release();
+  }
+  LockHold(const LockHold&) = delete;
+  LockHold& operator=(const LockHold&) = delete;
+
+  bool held() const { return held_; }
+
+ private:
+  BinaryLock& lock_;
+  const bool held_;
+};
 
 }  // namespace cabrix

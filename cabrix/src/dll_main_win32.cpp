@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "settings.h"
+#include "the_link.h"
 #include "velto/dialog_win32.h"
 #include "worker.h"
 
@@ -23,7 +24,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     cabrix::NotifyMessage();
   } else if (reason == DLL_PROCESS_DETACH && reserved != nullptr) {
     // The process ends with the link open: its worker thread is gone already.
-    cabrix::ForgetEndedWorker();
+    cabrix::ForgetEndedWorker(cabrix::TheLink());
   }
   return TRUE;
 }

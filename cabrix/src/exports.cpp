@@ -1,15 +1,14 @@
-// The eleven calls a host makes. All state is process-wide; there is no
-// handle.
+// The eleven calls a host makes. The library holds one link, owned here;
+// there is no handle.
 //
 // Decided here where the calling contract leaves it open:
 // - ECFOpenSerial while a link is open closes that link first.
 // - A null text, buffer or identification, or a negative size or count,
 //   gets an error code (never a crash): the identification check fails, or
 //   -2 for a bad length or buffer.
-#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "binary_lock.h"
@@ -17,20 +16,43 @@
 #include "cabrix_dialog.h"
 #include "cabrix_open_failure.h"
 #include "framing.h"
+#include "link.h"
 #include "log.h"
-#include "open_failure.h"
 #include "platform.h"
-#include "port.h"
-#include "settings.h"
 #include "text_format.h"
+#include "the_link.h"
 #include "velto/c_text.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 #include "velto/frame_codec.h"
+#include "velto/protocol.h"
 #include "worker.h"
 
 namespace cabrix {
+
+Link& TheLink() {
+  static Link& link = *new Link;  // outlives a worker still running at exit
+  return link;
+}
+
 namespace {
+
+// The number an outcome of the link is to the host.
+int32_t Exported(Outcome outcome) {
+  switch (outcome) {
+    case Outcome::kDone:
+      return 0;
+    case Outcome::kNotAcknowledged:
+      return 1;
+    case Outcome::kFailed:
+      return -1;
+    case Outcome::kBadArgument:
+      return -2;
+    case Outcome::kBusy:
+      return -3;
+  }
+  return -1;
+}
 
 bool IdentificationOk(const char* id) {
   if (id == nullptr) return false;
@@ -56,117 +78,117 @@ extern "C" {
 
 CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t timeout,
                                              int32_t logMode, int32_t dialogs, const char* id) {
-  if (S().openPort.load() != 0) ECFCloseSerial();
-  S().showDialogs = dialogs;
+  Link& link = TheLink();
+  Settings& s = link.settings;
+  if (s.openPort.load() != 0) ECFCloseSerial();
+  s.showDialogs = dialogs;
   if (!IdentificationOk(id)) {
-    ShowError(
-        "E R R O:  STRING INFORMADA NAO É  =  S E R I A L \r\nVERIFICAR FORMATO DA CHAMADA "
-        "ECFOpenSerial()");
-    return -1;
+    ShowError(link,
+              "E R R O:  STRING INFORMADA NAO É  =  S E R I A L \r\nVERIFICAR FORMATO DA CHAMADA "
+              "ECFOpenSerial()");
+    return Exported(Outcome::kFailed);
   }
-  if (baud != 9600 && baud != 19200 && baud != 38400 && baud != 57600 && baud != 115200) {
-    ShowError(Format("E R R O:  Velocidade incorreta: %u", static_cast<unsigned>(baud)));
-    return -1;
+  if (!velto::IsLineSpeed(baud)) {
+    ShowError(link, Format("E R R O:  Velocidade incorreta: %u", static_cast<unsigned>(baud)));
+    return Exported(Outcome::kFailed);
   }
-  LogLock().Create();
-  LogLock().Release();
-  S().logPort = port;
-  S().openPort = 0;
+  link.log.lock.CreateFree();
+  s.logPort = port;
+  s.openPort = 0;
   if (port == 0) {
-    LogNotice("ERRO - PORTA SERIAL INVALIDA = COM0 ? - VERIFICAR FORMATO DA CHAMADA");
+    LogNotice(link, "ERRO - PORTA SERIAL INVALIDA = COM0 ? - VERIFICAR FORMATO DA CHAMADA");
   }
-  S().logMode = logMode;
+  s.logMode = logMode;
   if (timeout <= 0 || timeout > 60) {
     const std::string msg =
         Format("ERRO - TIMEOUT EXCEDE 1 MINUTO \r\nou zero = %u - VERIFICAR FORMATO DA CHAMADA",
                static_cast<unsigned>(timeout), 0);
-    LogNotice(msg);
-    ShowError(msg);
-    return -1;
+    LogNotice(link, msg);
+    ShowError(link, msg);
+    return Exported(Outcome::kFailed);
   }
-  LogNotice(Format("VELOCIDADE: %u", static_cast<unsigned>(baud)));
+  LogNotice(link, Format("VELOCIDADE: %u", static_cast<unsigned>(baud)));
   int effective = timeout;
   if (timeout == 1) {
     effective = 2;
-    LogNotice(Format("TIMEOUT: assumido tempo mínimo: %u", 2u));
+    LogNotice(link, Format("TIMEOUT: assumido tempo mínimo: %u", 2u));
   } else {
-    LogNotice(Format("Timeout informado == %d  segundos", timeout));
+    LogNotice(link, Format("Timeout informado == %d  segundos", timeout));
   }
-  ApiLock().Create();
-  const int rc = OpenLink(port, baud, effective);
-  if (rc == 0) S().openPort = port;
-  ApiLock().Release();
-  return rc;
+  link.apiLock.Create();
+  const LockHold api(link.apiLock, std::adopt_lock);
+  const Outcome opened = OpenLink(link, port, baud, effective);
+  if (opened == Outcome::kDone) s.openPort = port;
+  return Exported(opened);
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFCloseSerial(void) {
-  const int port = S().openPort.load();
+  Link& link = TheLink();
+  const int port = link.settings.openPort.load();
   if (port == 0) return 0;
-  CloseLink(port);
-  S().openPort = 0;
-  ApiLock().Destroy();
-  LogLock().Destroy();
+  CloseLink(link, port);
+  link.settings.openPort = 0;
+  link.apiLock.Destroy();
+  link.log.lock.Destroy();
   return 0;
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFWriteSerial(const char* text, int32_t count, const char* id) {
-  if (S().openPort.load() == 0) {
-    ShowError("ERRO SISTEMA \r\n NÃO FOI CHAMADO ECFOpenSerial()");
-    return -1;
+  Link& link = TheLink();
+  if (link.settings.openPort.load() == 0) {
+    ShowError(link, "ERRO SISTEMA \r\n NÃO FOI CHAMADO ECFOpenSerial()");
+    return Exported(Outcome::kFailed);
   }
   if (!IdentificationOk(id)) {
-    ShowError(
-        "E R R O:  STRING INF. NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA ECFWriteSerial()");
-    return -1;
+    ShowError(link,
+              "E R R O:  STRING INF. NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA "
+              "ECFWriteSerial()");
+    return Exported(Outcome::kFailed);
   }
-  if (!ApiLock().Acquire(std::chrono::milliseconds(100))) return -3;
-  const int rc =
-      text == nullptr ? -2 : QueueFrame(reinterpret_cast<const std::uint8_t*>(text), count);
-  if (rc == -2) {
-    ShowError(
-        Format("ERRO - ECFWriteSerial() \r\ntamanho do texto excede limite bytes\n - informado: %u "
-               "limite: %u",
-               static_cast<unsigned>(count), static_cast<unsigned>(velto::kMaxText)));
-    ApiLock().Release();
-    return -2;
+  const LockHold api(link.apiLock, std::chrono::milliseconds(100));
+  if (!api.held()) return Exported(Outcome::kBusy);
+  const Outcome queued = text == nullptr
+                             ? Outcome::kBadArgument
+                             : QueueFrame(link, reinterpret_cast<const std::uint8_t*>(text), count);
+  if (queued == Outcome::kBadArgument) {
+    ShowError(link, Format("ERRO - ECFWriteSerial() \r\ntamanho do texto excede limite bytes\n - "
+                           "informado: %u limite: %u",
+                           static_cast<unsigned>(count), static_cast<unsigned>(velto::kMaxText)));
+    return Exported(queued);
   }
-  if (rc < 0) {
-    ApiLock().Release();
-    return -1;
+  if (queued != Outcome::kDone) return Exported(queued);
+  Answer answer = Answer::kPending;
+  while ((answer = AwaitAck(link)) == Answer::kPending) {
   }
-  int ack = 0;
-  while ((ack = AwaitAck()) == 0) {
-  }
-  ApiLock().Release();
-  return ack == velto::kACK ? 0 : 1;
+  return Exported(answer == Answer::kAcknowledged ? Outcome::kDone : Outcome::kNotAcknowledged);
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFReadSerial(char* buffer, int32_t size, const char* id) {
+  Link& link = TheLink();
   if (buffer != nullptr && size > 0) buffer[0] = 0;
-  if (S().openPort.load() == 0) return 0;
+  if (link.settings.openPort.load() == 0) return 0;
   if (!IdentificationOk(id)) {
-    ShowError(
-        "E R R O:  STRING INFORMADA NAO É  =  SERIAL \r\nVERIF. FORMATO DA CHAMADA "
-        "ECFReadSerial()");
-    return -2;
+    ShowError(link,
+              "E R R O:  STRING INFORMADA NAO É  =  SERIAL \r\nVERIF. FORMATO DA CHAMADA "
+              "ECFReadSerial()");
+    return Exported(Outcome::kBadArgument);
   }
   if (size == 0) {
-    ShowError("E R R O:   EXTENSÃO IGUAL A ZERO \r\nVERIF. FORMATO DA CHAMADA ECFReadSerial()");
-    return -2;
+    ShowError(link,
+              "E R R O:   EXTENSÃO IGUAL A ZERO \r\nVERIF. FORMATO DA CHAMADA ECFReadSerial()");
+    return Exported(Outcome::kBadArgument);
   }
-  if (size < 0 || buffer == nullptr) return -2;
-  if (!ApiLock().Acquire(std::chrono::milliseconds(100))) return -3;
-  static std::uint8_t area[4096];
-  const int taken = TakeFrame(area, sizeof area);
-  if (taken == 0) {
-    ApiLock().Release();
-    return 0;
-  }
+  if (size < 0 || buffer == nullptr) return Exported(Outcome::kBadArgument);
+  const LockHold api(link.apiLock, std::chrono::milliseconds(100));
+  if (!api.held()) return Exported(Outcome::kBusy);
+  std::uint8_t area[4096];
+  const int taken = TakeFrame(link, area, sizeof area);
+  if (taken == 0) return 0;
+  WakeWorker(link);  // what the worker notifies the host of has changed
   constexpr const char* kTooSmall =
       "Erro - ECFReadSerial() - Extensão informada insuficiente para receber registro";
   if (taken < 0) {
-    LogNotice(kTooSmall);
-    ApiLock().Release();
+    LogNotice(link, kTooSmall);
     return 0;
   }
   std::memset(buffer, 0, static_cast<std::size_t>(size));
@@ -174,69 +196,77 @@ CABRIX_API int32_t CABRIX_CALL ECFReadSerial(char* buffer, int32_t size, const c
       velto::DecodeText({area, static_cast<std::size_t>(taken)},
                         reinterpret_cast<std::uint8_t*>(buffer), static_cast<std::size_t>(size));
   if (!decoded.fits) {
-    LogNotice(kTooSmall);
+    LogNotice(link, kTooSmall);
     std::memset(buffer, 0, static_cast<std::size_t>(size));
-    ApiLock().Release();
     return 0;
   }
-  ApiLock().Release();
   return static_cast<int32_t>(decoded.stored);
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFGetMessageONSerial(int32_t window, const char* id) {
+  Link& link = TheLink();
   if (!IdentificationOk(id)) {
-    ShowError("E R R O:  STRING INFORMADA NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA");
-    return -1;
+    ShowError(link, "E R R O:  STRING INFORMADA NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA");
+    return Exported(Outcome::kFailed);
   }
-  S().notifyWindow = window;
+  link.settings.notifyWindow = window;
+  WakeWorker(link);  // a text already waiting is notified now
   return NotifyMessage();
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTempoOFFSerial(int32_t seconds, const char* id) {
+  Link& link = TheLink();
   if (!IdentificationOk(id)) {
-    return ShowError("E R R O:  STRING INFORMADA NAO É = SERIAL \r\nVERIF. FORMATO DA CHAMADA");
+    return ShowError(link,
+                     "E R R O:  STRING INFORMADA NAO É = SERIAL \r\nVERIF. FORMATO DA CHAMADA");
   }
   const std::uint32_t off = static_cast<std::uint32_t>(seconds) * 1000u;
-  S().offTime = off;
+  link.settings.offTime = off;
   const std::uint32_t deadline = TickMs() + off;
-  S().offDeadline = deadline;
+  link.settings.offDeadline = deadline;
+  WakeWorker(link);  // the worker waits for the new deadline
   return static_cast<int32_t>(deadline);
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetPrioritySerial(int32_t priority, const char* id) {
-  if (!IdentificationOk(id)) return ShowError(kSetterIdError);
-  return SetWorkerPriority(priority) ? 1 : 0;
+  Link& link = TheLink();
+  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  return SetWorkerPriority(link, priority) ? 1 : 0;
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTimeConexaoSerial(int32_t seconds, int32_t attempts,
                                                        const char* id) {
-  if (!IdentificationOk(id)) return ShowError(kSetterIdError);
-  S().connectTime = seconds == 0 ? 1 : seconds;
-  S().retryLimit = attempts == 0 ? 1 : attempts;
-  return S().retryLimit.load();
+  Link& link = TheLink();
+  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  link.settings.connectTime = seconds == 0 ? 1 : seconds;
+  link.settings.retryLimit = attempts == 0 ? 1 : attempts;
+  return link.settings.retryLimit.load();
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetSinaisSerial(int32_t cts, int32_t dsr, const char* id) {
-  if (!IdentificationOk(id)) return ShowError(kSetterIdError);
-  S().checkCTS = cts;
-  S().checkDSR = dsr;
+  Link& link = TheLink();
+  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  link.settings.checkCTS = cts;
+  link.settings.checkDSR = dsr;
   return cts;
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTempoAckSerial(int32_t seconds, const char* id) {
-  if (!IdentificationOk(id)) return ShowError(kSetterIdError);
+  Link& link = TheLink();
+  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
   const int32_t value = seconds < 2 ? 2 : seconds;
-  S().ackTime = static_cast<std::uint8_t>(value & 0xFF);
+  link.settings.ackTime = static_cast<std::uint8_t>(value & 0xFF);
   return value;
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFGetBaudRateSerial(void) {
-  const int port = S().openPort.load();
-  if (port == 0) return -1;
-  if (!ApiLock().Acquire(std::chrono::seconds(30))) return -3;
-  const int rc = DiscoverBaud(port);
-  ApiLock().Release();
-  return rc;
+  Link& link = TheLink();
+  const int port = link.settings.openPort.load();
+  if (port == 0) return Exported(Outcome::kFailed);
+  const LockHold api(link.apiLock, std::chrono::seconds(30));
+  if (!api.held()) return Exported(Outcome::kBusy);
+  const std::optional<int> speed = DiscoverBaud(link, port);
+  return speed ? *speed : Exported(Outcome::kFailed);
 }
 
 CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) {
@@ -244,7 +274,7 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 }
 
 CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
-  const std::string utf8 = OpenFailure();
+  const std::string utf8 = OpenFailure(TheLink());
   return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
 }
 
@@ -254,6 +284,6 @@ CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
 // A host that ends with the link still open: stop the worker and close the
 // port before the process goes, so that nothing runs on a vanishing process.
 __attribute__((destructor)) static void CloseAtUnload() {
-  if (S().openPort.load() != 0) ECFCloseSerial();
+  if (TheLink().settings.openPort.load() != 0) ECFCloseSerial();
 }
 #endif

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "binary_lock.h"
+#include "link.h"
 #include "platform.h"
-#include "settings.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 
@@ -27,12 +27,9 @@ constexpr const char* kLabels[] = {
 constexpr const char* kWeekdays[] = {"-domingo", "-segunda", "-terca", "-quarta",
                                      "-quinta",  "-sexta",   "-sabado"};
 
-std::mutex g_clockMutex;
-std::function<std::time_t()> g_clock;
-
-std::time_t Now() {
-  std::lock_guard g(g_clockMutex);
-  return g_clock ? g_clock() : std::time(nullptr);
+std::time_t Now(LogState& log) {
+  std::lock_guard g(log.clockMutex);
+  return log.clock ? log.clock() : std::time(nullptr);
 }
 
 // Our message texts are written in UTF-8; the log and the dialog carry them
@@ -71,32 +68,24 @@ bool StartDate(FileHandle file, int* day, int* month, int* year, bool* empty) {
   return false;
 }
 
-std::atomic<bool> g_dialogShowing{false};
-
-// The log file whose failure was last shown; guarded by LogLock. Every
-// entry of a command would bring its own dialog while the file cannot be
-// written, so a failing file is shown once, saying so, and again only after
-// an entry has been written to it.
-std::string g_failingFile;
-
-int FileFailed(const std::string& message, const std::string& name) {
-  if (g_failingFile != name) {
-    g_failingFile = name;
-    ShowError(message +
-              "\r\nNovos erros deste LOG não serão mostrados até que ele volte a ser gravado.");
+// Every entry of a command would bring its own dialog while the file cannot
+// be written, so a failing file is shown once, saying so, and again only
+// after an entry has been written to it.
+int FileFailed(Link& link, const std::string& message, const std::string& name) {
+  if (link.log.failingFile != name) {
+    link.log.failingFile = name;
+    ShowError(link, message +
+                        "\r\nNovos erros deste LOG não serão mostrados até que ele volte a ser "
+                        "gravado.");
   }
   return -1;
 }
 
-struct LogRelease {
-  ~LogRelease() { LogLock().Release(); }
-};
-
 }  // namespace
 
-void SetLogClockForTests(std::function<std::time_t()> clock) {
-  std::lock_guard g(g_clockMutex);
-  g_clock = std::move(clock);
+void SetLogClockForTests(Link& link, std::function<std::time_t()> clock) {
+  std::lock_guard g(link.log.clockMutex);
+  link.log.clock = std::move(clock);
 }
 
 std::string LogFolder() {
@@ -108,23 +97,23 @@ std::string LogFileName(int port, const std::tm& localDate) {
   return LogFolder() + kFolderSeparator + "COM" + std::to_string(port) + kWeekdays[wday] + ".log";
 }
 
-int WriteLog(int kind, const void* text, std::size_t length) {
-  const int mode = S().logMode.load();
+int WriteLog(Link& link, int kind, const void* text, std::size_t length) {
+  const int mode = link.settings.logMode.load();
   if (length == 0 || mode == 0) return 0;
-  if (!LogLock().Acquire(BinaryLock::kForever)) return 0;
-  LogRelease release;
+  const LockHold hold(link.log.lock, BinaryLock::kForever);
+  if (!hold.held()) return 0;
 
   std::string resetNotice;
-  const std::time_t now = Now();
+  const std::time_t now = Now(link.log);
   const std::tm tm = LocalTime(now);
-  const std::string name = LogFileName(S().logPort.load(), tm);
+  const std::string name = LogFileName(link.settings.logPort.load(), tm);
 
   FileHandle fd = OpenFileForAppend(name);
   if (fd == kNoFile) {
     MakeFolder(DriveRoot() + kFolderSeparator + "TEMP");
     MakeFolder(LogFolder());
     fd = CreateEmptyFile(name);
-    if (fd == kNoFile) return FileFailed("ERRO ao abrir o LOG serial \r\n" + name, name);
+    if (fd == kNoFile) return FileFailed(link, "ERRO ao abrir o LOG serial \r\n" + name, name);
   }
 
   bool reset = false;
@@ -138,25 +127,26 @@ int WriteLog(int kind, const void* text, std::size_t length) {
     int d = 0, m = 0, y = 0;
     bool empty = false;
     if (!StartDate(fd, &d, &m, &y, &empty)) {
-      ShowError("Erro interno GetFileTime() - ");
+      ShowError(link, "Erro interno GetFileTime() - ");
     } else if (!empty && (d != tm.tm_mday || m != tm.tm_mon + 1 || y != tm.tm_year + 1900)) {
       resetNotice = "Log da semana passada apagado";
       reset = true;
     }
   }
   if (reset) {
-    if (!CloseFile(fd)) return FileFailed("ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD", name);
+    if (!CloseFile(fd))
+      return FileFailed(link, "ERRO ao fechar o LOG serial \r\n \\temp\\ECF-MFD", name);
     fd = CreateEmptyFile(name);
-    if (fd == kNoFile) return FileFailed("ERRO ao criar o LOG serial \r\n" + name, name);
-    if (!CloseFile(fd)) return FileFailed("ERRO ao fechar o LOG serial \r\n" + name, name);
+    if (fd == kNoFile) return FileFailed(link, "ERRO ao criar o LOG serial \r\n" + name, name);
+    if (!CloseFile(fd)) return FileFailed(link, "ERRO ao fechar o LOG serial \r\n" + name, name);
     fd = OpenFileForAppend(name);
     if (fd == kNoFile) fd = CreateEmptyFile(name);
-    if (fd == kNoFile) return FileFailed("ERRO ao abrir o LOG serial \r\n" + name, name);
+    if (fd == kNoFile) return FileFailed(link, "ERRO ao abrir o LOG serial \r\n" + name, name);
   }
 
   auto fail = [&] {
     CloseFile(fd);
-    return FileFailed("ERRO de gravação do LOG serial \r\n" + name, name);
+    return FileFailed(link, "ERRO de gravação do LOG serial \r\n" + name, name);
   };
   if (reset && !WriteAll(fd, resetNotice.data(), resetNotice.size())) return fail();
 
@@ -195,30 +185,31 @@ int WriteLog(int kind, const void* text, std::size_t length) {
   }
 
   if (!CloseFile(fd)) {
-    return FileFailed("ERRO no Fechamento do Arquivo LOG serial em \r\n" + name, name);
+    return FileFailed(link, "ERRO no Fechamento do Arquivo LOG serial em \r\n" + name, name);
   }
-  g_failingFile.clear();
+  link.log.failingFile.clear();
   return 0;
 }
 
-int LogNotice(std::string_view message) {
+int LogNotice(Link& link, std::string_view message) {
   const std::string bytes = Cp1252(message);
-  return WriteLog(kNotice, bytes.data(), bytes.size());
+  return WriteLog(link, kNotice, bytes.data(), bytes.size());
 }
 
-bool DialogShowing() {
-  return g_dialogShowing.load();
+bool DialogShowing(Link& link) {
+  return link.log.dialogShowing.load();
 }
 
-int ShowError(std::string_view message) {
-  if (g_dialogShowing.load()) return 1;
-  if (S().showDialogs.load() == 0) return 0;
+int ShowError(Link& link, std::string_view message) {
+  std::atomic<bool>& showing = link.log.dialogShowing;
+  if (showing.load()) return 1;
+  if (link.settings.showDialogs.load() == 0) return 0;
   bool expected = false;
-  if (!g_dialogShowing.compare_exchange_strong(expected, true)) return 1;
+  if (!showing.compare_exchange_strong(expected, true)) return 1;
   const int result =
       velto::ShowDialog(Cp1252("     S e r i a l      IMPRESSOR TÉRMICO      M    F    D"),
                         Cp1252(message), Cp1252("Informação"));
-  g_dialogShowing.store(false);
+  showing.store(false);
   return result;
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "net_socket.h"
-#include "open_failure.h"
 #include "telnet_com_port.h"
 
 namespace cabrix {
@@ -380,16 +379,13 @@ std::unique_ptr<SerialDevice> OpenNetworkDevice(const PortUrl& url, std::string*
   return device;
 }
 
-std::unique_ptr<SerialDevice> OpenUrlDevice(const std::string& name) {
+std::unique_ptr<SerialDevice> OpenUrlDevice(const std::string& name, std::string* failure) {
   const auto url = ParsePortUrl(name);
   if (!url) {
-    SetOpenFailure(NetworkFailureText(name, NetFailure::BadAddress, ""));
+    *failure = NetworkFailureText(name, NetFailure::BadAddress, "");
     return nullptr;
   }
-  std::string failure;
-  auto device = OpenNetworkDevice(*url, &failure);
-  if (!device) SetOpenFailure(failure);
-  return device;
+  return OpenNetworkDevice(*url, failure);
 }
 
 }  // namespace cabrix

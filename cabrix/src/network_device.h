@@ -21,7 +21,8 @@ inline constexpr int kSendMs = 1000;         // room to send, as for a local lin
 // Null on failure, with the log line in *failure.
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const PortUrl& url, std::string* failure);
 
-// Opens a device named by a URL: a malformed one fails with its log line.
-std::unique_ptr<SerialDevice> OpenUrlDevice(const std::string& name);
+// Opens a device named by a URL: a malformed one fails with its log line in
+// *failure.
+std::unique_ptr<SerialDevice> OpenUrlDevice(const std::string& name, std::string* failure);
 
 }  // namespace cabrix

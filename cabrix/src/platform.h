@@ -51,13 +51,13 @@ class SerialDevice {
   virtual std::string TakeLogText() { return {}; }
 };
 
-// Opens COM port `index + 1` exclusively. Null on failure. A port mapped to
-// rfc2217://HOST:PORT or socket://HOST:PORT is a port on the network.
-using DeviceOpener = std::function<std::unique_ptr<SerialDevice>(int index)>;
-std::unique_ptr<SerialDevice> OpenSystemDevice(int index);
-// Tests replace the opener to reach a port that misbehaves on purpose.
-void SetDeviceOpener(DeviceOpener opener);
-std::unique_ptr<SerialDevice> OpenDevice(int index);
+// Opens COM port `index + 1` exclusively. Null on failure, with the reason
+// (OpenFailureText) in *failure. A port mapped to rfc2217://HOST:PORT or
+// socket://HOST:PORT is a port on the network.
+std::unique_ptr<SerialDevice> OpenSystemDevice(int index, std::string* failure);
+// What opens a port's device; tests give one to reach a port that misbehaves
+// on purpose.
+using DeviceOpener = std::function<std::unique_ptr<SerialDevice>(int index, std::string* failure)>;
 
 // The device path of COM port `index + 1`, or the URL of a port on the
 // network.

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
 #include <string_view>
 
 #include "network_device.h"
@@ -244,9 +243,6 @@ class TermiosDevice final : public SerialDevice {
   long frames_ = 0;
 };
 
-std::mutex g_openerMutex;
-DeviceOpener g_opener;
-
 }  // namespace
 
 std::string DevicePath(int index) {
@@ -255,17 +251,17 @@ std::string DevicePath(int index) {
   return "/dev/ttyS" + std::to_string(index);
 }
 
-std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
+std::unique_ptr<SerialDevice> OpenSystemDevice(int index, std::string* failure) {
   const std::string path = DevicePath(index);
-  if (IsPortUrl(path)) return OpenUrlDevice(path);
+  if (IsPortUrl(path)) return OpenUrlDevice(path, failure);
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    SetOpenFailure(OpenFailureText(path, errno));
+    *failure = OpenFailureText(path, errno);
     return nullptr;
   }
   auto fail = [&](std::string reason) {
     ::close(fd);
-    SetOpenFailure(OpenFailureText(path, reason));
+    *failure = OpenFailureText(path, reason);
     return nullptr;
   };
   if (!isatty(fd)) return fail("não é uma porta serial (" + velto::SystemErrorText(ENOTTY) + ")");
@@ -280,20 +276,6 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   const int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (wake < 0) return fail(velto::SystemErrorText(errno));
   return std::make_unique<TermiosDevice>(fd, wake);
-}
-
-void SetDeviceOpener(DeviceOpener opener) {
-  std::lock_guard g(g_openerMutex);
-  g_opener = std::move(opener);
-}
-
-std::unique_ptr<SerialDevice> OpenDevice(int index) {
-  DeviceOpener opener;
-  {
-    std::lock_guard g(g_openerMutex);
-    opener = g_opener;
-  }
-  return opener ? opener(index) : OpenSystemDevice(index);
 }
 
 std::uint32_t TickMs() {

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <mutex>
 
 #include "cabrix.h"
 #include "network_device.h"
@@ -173,9 +172,6 @@ class CommDevice final : public SerialDevice {
   bool noModemLines_ = false;
 };
 
-std::mutex g_openerMutex;
-DeviceOpener g_opener;
-
 }  // namespace
 
 std::string DevicePath(int index) {
@@ -187,14 +183,14 @@ std::string DevicePath(int index) {
   return "\\\\.\\COM" + std::to_string(index + 1);
 }
 
-std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
+std::unique_ptr<SerialDevice> OpenSystemDevice(int index, std::string* failure) {
   const std::string path = DevicePath(index);
-  if (IsPortUrl(path)) return OpenUrlDevice(path);
+  if (IsPortUrl(path)) return OpenUrlDevice(path, failure);
   // Not shared: a port that another program holds fails to open.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                          FILE_FLAG_NO_BUFFERING, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
+    *failure = OpenFailureText(path, SystemMessage(GetLastError()));
     return nullptr;
   }
   // The time-outs found are put back at the close. The line settings come
@@ -211,25 +207,11 @@ std::unique_ptr<SerialDevice> OpenSystemDevice(int index) {
   ok = ok && SetCommTimeouts(h, &immediate);
   HANDLE wake = ok ? CreateEventA(nullptr, FALSE, FALSE, nullptr) : nullptr;
   if (wake == nullptr) {
-    SetOpenFailure(OpenFailureText(path, SystemMessage(GetLastError())));
+    *failure = OpenFailureText(path, SystemMessage(GetLastError()));
     CloseHandle(h);
     return nullptr;
   }
   return std::make_unique<CommDevice>(h, saved, wake);
-}
-
-void SetDeviceOpener(DeviceOpener opener) {
-  std::lock_guard g(g_openerMutex);
-  g_opener = std::move(opener);
-}
-
-std::unique_ptr<SerialDevice> OpenDevice(int index) {
-  DeviceOpener opener;
-  {
-    std::lock_guard g(g_openerMutex);
-    opener = g_opener;
-  }
-  return opener ? opener(index) : OpenSystemDevice(index);
 }
 
 std::uint32_t TickMs() {

@@ -7,70 +7,49 @@
 #include <mutex>
 #include <string>
 
+#include "link.h"
 #include "log.h"
 #include "open_failure.h"
 #include "platform.h"
-#include "settings.h"
 #include "text_format.h"
+#include "velto/protocol.h"
 
 namespace cabrix {
 
 namespace {
 
-struct PortEntry {
-  std::shared_ptr<SerialDevice> device;  // null while closed
-  unsigned lineFlags = 0;                // bit 0 DTR raised, bit 1 RTS raised
-  LineSettings line;
-  // Bytes already taken from the device and not yet handed out by SioGetc.
-  std::array<std::uint8_t, 4096> rx{};
-  int rxHead = 0;
-  int rxTail = 0;
-};
-
 constexpr unsigned kDtrFlag = 1;
 constexpr unsigned kRtsFlag = 2;
-
-struct PortTable {
-  std::mutex m;  // guards the device pointers against a close on another thread
-  std::array<PortEntry, kPortCount> entries;
-  LineSettings defaults;  // 19200, no parity, one stop bit, 8 bits
-  int linkIndex = 0;
-};
-
-PortTable& Table() {
-  static PortTable& table = *new PortTable;  // outlives a worker still running at exit
-  return table;
-}
 
 bool ValidIndex(int p) {
   return p >= 0 && p < kPortCount;
 }
 
-// The open device of an index, or the routine's error code in *code.
-std::shared_ptr<SerialDevice> DeviceOf(int p, int* code) {
+// The open device of an index, or the routine's failure in *error.
+std::shared_ptr<SerialDevice> DeviceOf(Link& link, int p, SioError* error) {
   if (!ValidIndex(p)) {
-    *code = kBadIndex;
+    *error = SioError::kBadIndex;
     return nullptr;
   }
-  std::lock_guard g(Table().m);
-  auto dev = Table().entries[static_cast<std::size_t>(p)].device;
-  if (!dev) *code = kNotOpen;
+  std::lock_guard g(link.ports.m);
+  auto dev = link.ports.entries[static_cast<std::size_t>(p)].device;
+  if (!dev) *error = SioError::kNotOpen;
   return dev;
 }
 
-PortEntry& Entry(int p) {
-  return Table().entries[static_cast<std::size_t>(p)];
+PortEntry& Entry(Link& link, int p) {
+  return link.ports.entries[static_cast<std::size_t>(p)];
 }
 
-void ReRaiseLines(int p, SerialDevice& dev) {
-  const unsigned flags = Entry(p).lineFlags;
+void ReRaiseLines(Link& link, int p, SerialDevice& dev) {
+  const unsigned flags = Entry(link, p).lineFlags;
   if (flags & kDtrFlag) dev.SetDtr(true);
   if (flags & kRtsFlag) dev.SetRts(true);
 }
 
 // Sleeps for about one byte time on the line, at least 50 microseconds.
-void SleepByteTime(int p) {
-  const std::uint32_t baud = Entry(ValidIndex(p) ? p : 0).line.baud;
+void SleepByteTime(Link& link, int p) {
+  const std::uint32_t baud = Entry(link, ValidIndex(p) ? p : 0).line.baud;
   const long us = baud > 0 ? static_cast<long>(10'000'000u / baud) : 1000;
   timespec ts{0, (us < 50 ? 50 : us) * 1000L};
   nanosleep(&ts, nullptr);
@@ -78,324 +57,316 @@ void SleepByteTime(int p) {
 
 // Logs what the device has to tell (a port on the network names its
 // address and the system's reason for a failure).
-void LogDeviceText(SerialDevice& dev) {
+void LogDeviceText(Link& link, SerialDevice& dev) {
   const std::string text = dev.TakeLogText();
-  if (!text.empty()) LogNotice(text);
+  if (!text.empty()) LogNotice(link, text);
 }
+
+// The baud codes of the line speeds follow those of the slower rates.
+constexpr std::uint32_t kSlowerRates[] = {110, 300, 1200, 2400, 4800};
+constexpr int kFirstLineSpeedCode = std::size(kSlowerRates);
 
 }  // namespace
 
 std::uint32_t BaudOfCode(int code) {
-  static constexpr std::uint32_t kRates[] = {110,  300,   1200,  2400,  4800,
-                                             9600, 19200, 38400, 57600, 115200};
-  if (code >= 0 && code <= 9) return kRates[code];
+  if (code >= 0 && code < kFirstLineSpeedCode) return kSlowerRates[code];
+  const int speed = code - kFirstLineSpeedCode;
+  if (speed >= 0 && speed < static_cast<int>(velto::kLineSpeeds.size())) {
+    return static_cast<std::uint32_t>(velto::kLineSpeeds[static_cast<std::size_t>(speed)]);
+  }
   return static_cast<std::uint32_t>(code);
 }
 
-int SioOpenPort(int p, int inputQueue, int /*outputQueue*/) {
-  if (!ValidIndex(p)) return kBadIndex;
-  SetOpenFailure({});
-  std::shared_ptr<SerialDevice> dev = OpenDevice(p);
-  PortEntry& e = Entry(p);
+std::string OpenFailure(Link& link) {
+  std::lock_guard g(link.ports.m);
+  return link.ports.openFailure;
+}
+
+SioResult SioOpenPort(Link& link, int p, int inputQueue, int /*outputQueue*/) {
+  if (!ValidIndex(p)) return SioError::kBadIndex;
+  const auto failed = [&link](std::string why) {
+    std::lock_guard g(link.ports.m);
+    link.ports.openFailure = std::move(why);
+    return SioError::kSystemError;
+  };
+  std::string failure;
+  std::shared_ptr<SerialDevice> dev =
+      link.ports.opener ? link.ports.opener(p, &failure) : OpenSystemDevice(p, &failure);
+  PortEntry& e = Entry(link, p);
   {
-    std::lock_guard g(Table().m);
+    std::lock_guard g(link.ports.m);
     e.device = dev;
+    link.ports.openFailure.clear();
     e.lineFlags = 0;
     e.rxHead = e.rxTail = 0;
-    e.line = Table().defaults;
+    e.line = link.ports.defaults;
   }
   if (!dev) {
-    if (OpenFailure().empty()) SetOpenFailure(OpenFailureText(DevicePath(p), "falha na abertura"));
-    return kSystemError;
+    return failed(failure.empty() ? OpenFailureText(DevicePath(p), "falha na abertura") : failure);
   }
   // XonLim and XoffLim have no counterpart: the line runs without flow control.
   (void)inputQueue;
   const bool applied = dev->Apply(e.line);
-  LogDeviceText(*dev);
-  if (!applied) {
-    SetOpenFailure(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
-    return kSystemError;
-  }
+  LogDeviceText(link, *dev);
+  if (!applied) return failed(OpenFailureText(DevicePath(p), "configuração da linha recusada"));
   dev->TakeLineErrors();  // drop pending errors
   return 0;
 }
 
-int SioClosePort(int p) {
-  int code = 0;
-  auto dev = DeviceOf(p, &code);
-  if (!dev) return code;
+SioResult SioClosePort(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   {
-    std::lock_guard g(Table().m);
-    Entry(p).device.reset();
-    Entry(p).lineFlags = 0;
+    std::lock_guard g(link.ports.m);
+    Entry(link, p).device.reset();
+    Entry(link, p).lineFlags = 0;
   }
   return dev->Close() ? 1 : 0;
 }
 
-int SioBaud(int p, int code) {
+SioResult SioBaud(Link& link, int p, int code) {
   if (p == -1) {
-    Table().defaults.baud = BaudOfCode(code);
+    link.ports.defaults.baud = BaudOfCode(code);
     return 0;
   }
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  Entry(p).line.baud = BaudOfCode(code);
-  const bool applied = dev->Apply(Entry(p).line);
-  LogDeviceText(*dev);
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
+  Entry(link, p).line.baud = BaudOfCode(code);
+  const bool applied = dev->Apply(Entry(link, p).line);
+  LogDeviceText(link, *dev);
   return applied ? 1 : 0;
 }
 
-int SioParms(int p, int parity, int stopBits, int byteSize) {
+SioResult SioParms(Link& link, int p, int parity, int stopBits, int byteSize) {
   if (p == -1) {
-    Table().defaults.parity = parity;
-    Table().defaults.stopBits = stopBits;
-    Table().defaults.byteSize = byteSize;
+    link.ports.defaults.parity = parity;
+    link.ports.defaults.stopBits = stopBits;
+    link.ports.defaults.byteSize = byteSize;
     return 0;
   }
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  LineSettings& line = Entry(p).line;
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
+  LineSettings& line = Entry(link, p).line;
   line.parity = parity;
   line.stopBits = stopBits;
   line.byteSize = byteSize;
-  if (dev->Apply(line)) ReRaiseLines(p, *dev);
+  if (dev->Apply(line)) ReRaiseLines(link, p, *dev);
   return 0;
 }
 
-int SioSetFlow(int p, char /*mode: always 'N', no flow control*/) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  dev->Apply(Entry(p).line);
-  ReRaiseLines(p, *dev);
+SioResult SioSetFlow(Link& link, int p, char /*mode: always 'N', no flow control*/) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
+  dev->Apply(Entry(link, p).line);
+  ReRaiseLines(link, p, *dev);
   return 0;
 }
 
-int SioDTR(int p, char cmd) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+namespace {
+
+// SioDTR and SioRTS: raises ('S') or clears the line and keeps its state.
+SioResult SetLine(Link& link, int p, char cmd, unsigned flag) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   const bool on = cmd == 'S';
-  const bool ok = dev->SetDtr(on);
+  const bool ok = flag == kDtrFlag ? dev->SetDtr(on) : dev->SetRts(on);
   if (on) {
-    Entry(p).lineFlags |= kDtrFlag;
+    Entry(link, p).lineFlags |= flag;
   } else {
-    Entry(p).lineFlags &= ~kDtrFlag;
+    Entry(link, p).lineFlags &= ~flag;
   }
   return ok ? 1 : 0;
 }
 
-int SioRTS(int p, char cmd) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  const bool on = cmd == 'S';
-  const bool ok = dev->SetRts(on);
-  if (on) {
-    Entry(p).lineFlags |= kRtsFlag;
-  } else {
-    Entry(p).lineFlags &= ~kRtsFlag;
-  }
-  return ok ? 1 : 0;
+}  // namespace
+
+SioResult SioDTR(Link& link, int p, char cmd) {
+  return SetLine(link, p, cmd, kDtrFlag);
 }
 
-int SioCTS(int p) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+SioResult SioRTS(Link& link, int p, char cmd) {
+  return SetLine(link, p, cmd, kRtsFlag);
+}
+
+SioResult SioCTS(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   const int status = dev->ModemStatus();
-  LogDeviceText(*dev);
-  if (status < 0) return kSystemError;
+  LogDeviceText(link, *dev);
+  if (status < 0) return SioError::kSystemError;
   return (status & kCtsOn) ? 1 : 0;
 }
 
-int SioDSR(int p) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+SioResult SioDSR(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   const int status = dev->ModemStatus();
-  if (status < 0) return kSystemError;
+  if (status < 0) return SioError::kSystemError;
   return (status & kDsrOn) ? 1 : 0;
 }
 
-int SioStatus(int p, unsigned mask) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+SioResult SioStatus(Link& link, int p, unsigned mask) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   return static_cast<int>(dev->TakeLineErrors() & mask);
 }
 
-int SioTxQue(int p) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+SioResult SioTxQue(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   const int n = dev->OutputQueue();
   return n < 0 ? 0 : n;
 }
 
-int SioRxQue(int p) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  const PortEntry& e = Entry(p);
+SioResult SioRxQue(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
+  const PortEntry& e = Entry(link, p);
   const int n = dev->InputQueue();
-  LogDeviceText(*dev);
+  LogDeviceText(link, *dev);
   return (e.rxTail - e.rxHead) + (n < 0 ? 0 : n);
 }
 
-int SioRxClear(int p) {
-  int rc = 0;
-  if (!DeviceOf(p, &rc)) return rc;
-  while (SioGetc(p) >= 0) {
+SioResult SioRxClear(Link& link, int p) {
+  SioError error{};
+  if (!DeviceOf(link, p, &error)) return error;
+  while (!SioGetc(link, p).failed()) {
   }
   return 0;
 }
 
-int SioPutc(int p, std::uint8_t byte) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
+SioResult SioPutc(Link& link, int p, std::uint8_t byte) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
   const bool written = dev->Write(&byte, 1) == 1;
-  if (!written) LogDeviceText(*dev);
-  return written ? 0 : kSystemError;
+  if (written) return 0;
+  LogDeviceText(link, *dev);
+  return SioError::kSystemError;
 }
 
-int SioGetc(int p) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
-  if (!dev) return rc;
-  PortEntry& e = Entry(p);
+SioResult SioGetc(Link& link, int p) {
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
+  if (!dev) return error;
+  PortEntry& e = Entry(link, p);
   if (e.rxHead == e.rxTail) {
     const int queued = dev->InputQueue();
-    if (queued < 0) return kSystemError;
-    if (queued == 0) return kNoByte;
+    if (queued < 0) return SioError::kSystemError;
+    if (queued == 0) return SioError::kNoByte;
     const int n = dev->Read(e.rx.data(), static_cast<int>(e.rx.size()));
-    if (n < 0) return kSystemError;
-    if (n == 0) return kNoByte;
+    if (n < 0) return SioError::kSystemError;
+    if (n == 0) return SioError::kNoByte;
     e.rxHead = 0;
     e.rxTail = n;
   }
   return e.rx[static_cast<std::size_t>(e.rxHead++)];
 }
 
-bool WaitPortInput(int p, int timeoutMs) {
-  int rc = 0;
-  auto dev = DeviceOf(p, &rc);
+bool WaitPortInput(Link& link, int timeoutMs) {
+  const int p = link.ports.linkIndex;
+  SioError error{};
+  auto dev = DeviceOf(link, p, &error);
   if (!dev) {
     SleepMs(static_cast<unsigned>(timeoutMs));
     return false;
   }
-  const PortEntry& e = Entry(p);
+  const PortEntry& e = Entry(link, p);
   if (e.rxTail != e.rxHead) return true;
   return dev->WaitInput(timeoutMs);
 }
 
-void WakePort(int p) {
-  int rc = 0;
-  if (auto dev = DeviceOf(p, &rc)) dev->Wake();
+void WakePort(Link& link) {
+  SioError error{};
+  if (auto dev = DeviceOf(link, link.ports.linkIndex, &error)) dev->Wake();
 }
 
 // ---- Reporting layer ----
 
-void SetLinkIndex(int p) {
-  Table().linkIndex = p;
-}
-int LinkIndex() {
-  return Table().linkIndex;
-}
-
-int ReportBaud(int p, std::uint32_t rate) {
-  int code = 5;
-  switch (rate) {
-    case 19200:
-      code = 6;
-      break;
-    case 38400:
-      code = 7;
-      break;
-    case 57600:
-      code = 8;
-      break;
-    case 115200:
-      code = 9;
-      break;
-    default:
-      code = 5;
-      break;
-  }
-  const int rc = SioBaud(p, code);
-  if (rc == kBadIndex) {
-    LogNotice("ERRO DE PORTA (Baud)");
-    return -1;
-  }
-  if (rc < 0) {
-    LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA - status =(%d) (Baud)", rc));
-    return -1;
-  }
-  return rc;
-}
-
-int ReportParms(int p) {
-  const int rc = SioParms(p, 0, 0, 8);
-  if (rc == kBadIndex) {
-    LogNotice("ERRO DE PORTA (Parms)");
-    return -1;
-  }
-  if (rc < 0) {
-    LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (Parms)", rc));
-    return -1;
-  }
-  return rc;
-}
-
 namespace {
 
-// The reporting form shared by the line, status and queue calls.
-int Reported(int rc, const char* what) {
-  if (rc == kBadIndex) {
-    LogNotice(std::string("ERRO - PORTA NÃO EXISTE (") + what + ")");
-    return -1;
+// The reporting form of the speed and line-parameter calls: the port that
+// does not exist, or a conflict with the routine's code.
+bool ReportedSetting(Link& link, SioResult rc, const char* noPort, const char* conflict) {
+  if (rc == SioError::kBadIndex) {
+    LogNotice(link, noPort);
+    return false;
   }
-  if (rc == kNotOpen) {
-    LogNotice(std::string("ERRO - PORTA NÃO ABERTA (") + what + ")");
-    return -1;
+  if (rc.failed()) {
+    LogNotice(link, Format(conflict, rc.number()));
+    return false;
   }
-  return rc;
+  return true;
 }
 
 }  // namespace
 
-int ReportDtrOn() {
-  return Reported(SioDTR(LinkIndex(), 'S'), "SioDTR");
-}
-int ReportRtsOn() {
-  return Reported(SioRTS(LinkIndex(), 'S'), "SioRTS - set ");
-}
-int ReportRtsOff() {
-  return Reported(SioRTS(LinkIndex(), 'C'), "SioRTS - clear");
-}
-int ReportCts() {
-  return Reported(SioCTS(LinkIndex()), "SioCTS");
-}
-int ReportDsr() {
-  return Reported(SioDSR(LinkIndex()), "SioDSR");
-}
-int ReportTxQue() {
-  return Reported(SioTxQue(LinkIndex()), "SioTxQue");
-}
-int ReportRxQue() {
-  return Reported(SioRxQue(LinkIndex()), "SioRxQue");
-}
-int ReportRxClear() {
-  const int rc = Reported(SioRxClear(LinkIndex()), "SioRxClear");
-  return rc < 0 ? rc : 0;
+bool ReportBaud(Link& link, int p, std::uint32_t rate) {
+  int code = kFirstLineSpeedCode;  // 9600, and any rate that is no line speed
+  for (std::size_t i = 0; i < velto::kLineSpeeds.size(); ++i) {
+    if (static_cast<std::uint32_t>(velto::kLineSpeeds[i]) == rate) {
+      code = kFirstLineSpeedCode + static_cast<int>(i);
+    }
+  }
+  return ReportedSetting(link, SioBaud(link, p, code), "ERRO DE PORTA (Baud)",
+                         "ERRO - CONFLITO DE PORTA NO SISTEMA - status =(%d) (Baud)");
 }
 
-std::atomic<bool>& StopRequest() {
-  static std::atomic<bool> stop{false};
-  return stop;
+bool ReportParms(Link& link, int p) {
+  return ReportedSetting(link, SioParms(link, p, 0, 0, 8), "ERRO DE PORTA (Parms)",
+                         "ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (Parms)");
+}
+
+namespace {
+
+// The reporting form shared by the line, status and queue calls: the value,
+// or nothing for a failure (logged when the port does not exist or is not
+// open).
+std::optional<int> Reported(Link& link, SioResult rc, const char* what) {
+  if (rc == SioError::kBadIndex) {
+    LogNotice(link, std::string("ERRO - PORTA NÃO EXISTE (") + what + ")");
+  } else if (rc == SioError::kNotOpen) {
+    LogNotice(link, std::string("ERRO - PORTA NÃO ABERTA (") + what + ")");
+  }
+  if (rc.failed()) return std::nullopt;
+  return rc.value();
+}
+
+}  // namespace
+
+bool ReportDtrOn(Link& link) {
+  return Reported(link, SioDTR(link, link.ports.linkIndex, 'S'), "SioDTR").has_value();
+}
+bool ReportRtsOn(Link& link) {
+  return Reported(link, SioRTS(link, link.ports.linkIndex, 'S'), "SioRTS - set ").has_value();
+}
+bool ReportRtsOff(Link& link) {
+  return Reported(link, SioRTS(link, link.ports.linkIndex, 'C'), "SioRTS - clear").has_value();
+}
+std::optional<int> ReportCts(Link& link) {
+  return Reported(link, SioCTS(link, link.ports.linkIndex), "SioCTS");
+}
+std::optional<int> ReportDsr(Link& link) {
+  return Reported(link, SioDSR(link, link.ports.linkIndex), "SioDSR");
+}
+std::optional<int> ReportTxQue(Link& link) {
+  return Reported(link, SioTxQue(link, link.ports.linkIndex), "SioTxQue");
+}
+std::optional<int> ReportRxQue(Link& link) {
+  return Reported(link, SioRxQue(link, link.ports.linkIndex), "SioRxQue");
+}
+bool ReportRxClear(Link& link) {
+  return Reported(link, SioRxClear(link, link.ports.linkIndex), "SioRxClear").has_value();
 }
 
 // ---- Line level ----
@@ -403,115 +374,109 @@ std::atomic<bool>& StopRequest() {
 namespace {
 
 // Waits for a modem line; 1 on, 0 deadline passed while off, -1 failure or stop.
-int WaitLine(int (*read)(), bool check, std::uint32_t waitMs) {
+int WaitLine(Link& link, std::optional<int> (*read)(Link&), bool check, std::uint32_t waitMs) {
   const std::uint32_t start = TickMs();
   for (;;) {
-    const int v = read();
-    if (v < 0 || StopRequest().load()) return -1;
-    if (!check || v > 0) return 1;
+    const std::optional<int> v = read(link);
+    if (!v || link.worker.stop.load()) return -1;
+    if (!check || *v > 0) return 1;
     if (TickMs() - start >= waitMs) return 0;
     SleepMs(5);
   }
 }
 
+// The log line of a failure of SioPutc or SioGetc; for the routine's other
+// failures a conflict with its code.
+std::string ByteFailure(SioResult rc, const char* routine) {
+  if (rc == SioError::kNotOpen) return std::string("ERRO - PORTA NÃO ABERTA (") + routine + ")";
+  if (rc == SioError::kBadIndex) return std::string("ERRO - PORTA NÃO EXISTE (") + routine + ")";
+  return Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (", rc.number()) + routine +
+         ")";
+}
+
 }  // namespace
 
-int TransmitBytes(const std::uint8_t* bytes, int count) {
-  if (ReportDtrOn() < 0 || ReportRtsOn() < 0) return -1;
-  const int p = LinkIndex();
+int TransmitBytes(Link& link, const std::uint8_t* bytes, int count) {
+  if (!ReportDtrOn(link) || !ReportRtsOn(link)) return -1;
+  const int p = link.ports.linkIndex;
   for (int i = 0; i < count; ++i) {
-    const std::uint32_t waitMs = static_cast<std::uint32_t>(S().connectTime.load()) * 1000u;
-    const int cts = WaitLine(ReportCts, S().checkCTS.load() != 0, waitMs);
+    const LineRules rules = RulesInForce(link);
+    const std::uint32_t waitMs = static_cast<std::uint32_t>(rules.connectTime) * 1000u;
+    const int cts = WaitLine(link, ReportCts, rules.checkCts, waitMs);
     if (cts < 0) return -1;
     if (cts == 0) {
-      LogNotice("<<<< RTS ativado, mas nao tem CTS !!! >>>>");
-      ShowError("Printer conectada ? sem CTS - \n");
+      LogNotice(link, "<<<< RTS ativado, mas nao tem CTS !!! >>>>");
+      ShowError(link, "Printer conectada ? sem CTS - \n");
       return -1;
     }
-    const int dsr = WaitLine(ReportDsr, S().checkDSR.load() != 0, waitMs);
+    const int dsr = WaitLine(link, ReportDsr, rules.checkDsr, waitMs);
     if (dsr < 0) return -1;
     if (dsr == 0) {
-      LogNotice(
-          "<<<< nao vem DSR !!!  -  ECF ligado?   OCUPADO? "
-          "sem TAMPA?    sem PAPEL?   CABO desconectado? >>>>");
-      ShowError(
-          "ERRO-VERIF. IMPRESSORA\r\n"
-          "( LIGADA? OCUPADA?  SEM TAMPA?\r\n"
-          "SEM PAPEL? CABO SOLTO? )");
+      LogNotice(link,
+                "<<<< nao vem DSR !!!  -  ECF ligado?   OCUPADO? "
+                "sem TAMPA?    sem PAPEL?   CABO desconectado? >>>>");
+      ShowError(link,
+                "ERRO-VERIF. IMPRESSORA\r\n"
+                "( LIGADA? OCUPADA?  SEM TAMPA?\r\n"
+                "SEM PAPEL? CABO SOLTO? )");
       return -1;
     }
     // Output queue: wait until it is empty or 100 ms have passed.
-    int queued = ReportTxQue();
+    std::optional<int> queued = ReportTxQue(link);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    while (queued > 0 && std::chrono::steady_clock::now() < until) {
-      SleepByteTime(p);
-      queued = ReportTxQue();
+    while (queued && *queued > 0 && std::chrono::steady_clock::now() < until) {
+      SleepByteTime(link, p);
+      queued = ReportTxQue(link);
     }
     if (queued != 0) {
-      LogNotice("<<<< TXque nunca fica vazia ??? >>>>");
-      if (queued < 0) return -1;
+      LogNotice(link, "<<<< TXque nunca fica vazia ??? >>>>");
+      if (!queued) return -1;
     }
-    const int rc = SioPutc(p, bytes[i]);
-    if (rc == kNotOpen) {
-      LogNotice("ERRO - PORTA NÃO ABERTA (SioPutc)");
-      return -1;
-    }
-    if (rc == kBadIndex) {
-      LogNotice("ERRO - PORTA NÃO EXISTE (SioPutc)");
-      return -1;
-    }
-    if (rc < 0) {
+    const SioResult rc = SioPutc(link, p, bytes[i]);
+    if (rc.failed()) {
       // A byte the system refused to write was not sent: say so rather than
       // wait for an answer to a frame that never left.
-      LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (SioPutc)", rc));
+      LogNotice(link, ByteFailure(rc, "SioPutc"));
       return -1;
     }
   }
   return count;
 }
 
-int ReceiveBytes(std::uint8_t* buffer, int limit) {
+int ReceiveBytes(Link& link, std::uint8_t* buffer, int limit) {
   buffer[0] = 0;
-  if (ReportDtrOn() < 0 || ReportRtsOff() < 0) return -1;
-  const int p = LinkIndex();
+  if (!ReportDtrOn(link) || !ReportRtsOff(link)) return -1;
+  const int p = link.ports.linkIndex;
   int count = 0;
   while (count < limit) {
-    const int queued = ReportRxQue();
-    if (queued == 0) return count;
-    if (queued < 0) return queued;
-    const int c = SioGetc(p);
-    if (c == kNoByte) {
-      LogNotice("ERRO - caracter sumiu !!! ??? (SioGetc)");
+    const std::optional<int> queued = ReportRxQue(link);
+    if (!queued) return -1;
+    if (*queued == 0) return count;
+    const SioResult c = SioGetc(link, p);
+    if (c == SioError::kNoByte) {
+      LogNotice(link, "ERRO - caracter sumiu !!! ??? (SioGetc)");
       return count;
     }
-    if (c == kNotOpen) {
-      LogNotice("ERRO - PORTA NÃO ABERTA (SioGetc)");
+    if (c.failed()) {
+      LogNotice(link, ByteFailure(c, "SioGetc"));
       return -1;
     }
-    if (c == kBadIndex) {
-      LogNotice("ERRO - PORTA NÃO EXISTE (SioGetc)");
+    const SioResult errors = SioStatus(link, p, kOverrun | kFramingError);
+    if (errors == SioError::kNotOpen) {
+      LogNotice(link, "ERRO - PORTA NÃO ABERTA (SioStatus)");
       return -1;
     }
-    if (c < 0) {
-      LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA \r\n status =(%d) (SioGetc)", c));
+    if (errors == SioError::kBadIndex) {
+      LogNotice(link, "ERRO - PORTA NÃO EXISTE (SioStatus)");
       return -1;
     }
-    const int errors = SioStatus(p, kOverrun | kFramingError);
-    if (errors == kNotOpen) {
-      LogNotice("ERRO - PORTA NÃO ABERTA (SioStatus)");
-      return -1;
-    }
-    if (errors == kBadIndex) {
-      LogNotice("ERRO - PORTA NÃO EXISTE (SioStatus)");
-      return -1;
-    }
-    if (errors != 0) {
-      LogNotice("ocorreu overrun/error frame");
+    if (errors.number() != 0) {
+      LogNotice(link, "ocorreu overrun/error frame");
       SleepMs(100);
       buffer[0] = 0;
-      return ReportRxClear() < 0 ? -1 : 0;
+      return ReportRxClear(link) ? 0 : -1;
     }
-    buffer[count++] = static_cast<std::uint8_t>(c);
+    buffer[count++] = static_cast<std::uint8_t>(c.value());
     if (count < limit) buffer[count] = 0;
   }
   return count;

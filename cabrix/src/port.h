@@ -4,63 +4,117 @@
 // lines.
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform.h"
 
 namespace cabrix {
 
+struct Link;
+
 inline constexpr int kPortCount = 16;
-inline constexpr int kBadIndex = -1;
-inline constexpr int kNotOpen = -3;
-inline constexpr int kNoByte = -100;
-inline constexpr int kSystemError = -103;
+
+// How a driver routine failed. The numbers are the routines' own; the log
+// texts show them.
+enum class SioError : int {
+  kBadIndex = -1,
+  kNotOpen = -3,
+  kNoByte = -100,
+  kSystemError = -103,
+};
+
+// A driver routine's result: a value (zero or more: a count, a byte, a line's
+// state, 1 or 0 for done or not) or how it failed.
+class SioResult {
+ public:
+  // A routine returns either a value or a failure.
+  constexpr SioResult(int value) : raw_(value) {}
+  constexpr SioResult(SioError error) : raw_(static_cast<int>(error)) {}
+
+  constexpr bool failed() const { return raw_ < 0; }
+  constexpr int value() const { return raw_ < 0 ? 0 : raw_; }
+  // The routine's number: its value, or its failure's code.
+  constexpr int number() const { return raw_; }
+  constexpr bool operator==(SioError error) const { return raw_ == static_cast<int>(error); }
+  constexpr bool operator==(const SioResult&) const = default;
+
+ private:
+  int raw_;
+};
+
+// One port of the table.
+struct PortEntry {
+  std::shared_ptr<SerialDevice> device;  // null while closed
+  unsigned lineFlags = 0;                // bit 0 DTR raised, bit 1 RTS raised
+  LineSettings line;
+  // Bytes already taken from the device and not yet handed out by SioGetc.
+  std::array<std::uint8_t, 4096> rx{};
+  int rxHead = 0;
+  int rxTail = 0;
+};
+
+struct PortTable {
+  std::mutex m;  // guards the device pointers against a close on another thread
+  std::array<PortEntry, kPortCount> entries;
+  LineSettings defaults;  // 19200, no parity, one stop bit, 8 bits
+  int linkIndex = 0;      // the port of the open link
+  // Opens a port's device; tests set one to reach a port that misbehaves on
+  // purpose. None: the system's device.
+  DeviceOpener opener;
+  // Why the last open failed; empty after one that succeeded or before any.
+  std::string openFailure;
+};
 
 // Driver routines (p = port index; p = -1 sets the defaults where stated).
-int SioOpenPort(int p, int inputQueue, int outputQueue);
-int SioClosePort(int p);
-int SioBaud(int p, int code);
-int SioParms(int p, int parity, int stopBits, int byteSize);
-int SioSetFlow(int p, char mode);
-int SioDTR(int p, char cmd);
-int SioRTS(int p, char cmd);
-int SioCTS(int p);
-int SioDSR(int p);
-int SioStatus(int p, unsigned mask);
-int SioTxQue(int p);
-int SioRxQue(int p);
-int SioRxClear(int p);
-int SioPutc(int p, std::uint8_t byte);
-int SioGetc(int p);
+SioResult SioOpenPort(Link& link, int p, int inputQueue, int outputQueue);
+SioResult SioClosePort(Link& link, int p);
+SioResult SioBaud(Link& link, int p, int code);
+SioResult SioParms(Link& link, int p, int parity, int stopBits, int byteSize);
+SioResult SioSetFlow(Link& link, int p, char mode);
+SioResult SioDTR(Link& link, int p, char cmd);
+SioResult SioRTS(Link& link, int p, char cmd);
+SioResult SioCTS(Link& link, int p);
+SioResult SioDSR(Link& link, int p);
+SioResult SioStatus(Link& link, int p, unsigned mask);
+SioResult SioTxQue(Link& link, int p);
+SioResult SioRxQue(Link& link, int p);
+SioResult SioRxClear(Link& link, int p);
+SioResult SioPutc(Link& link, int p, std::uint8_t byte);
+SioResult SioGetc(Link& link, int p);
+
+// Why the last SioOpenPort failed (OpenFailureText); empty after one that
+// succeeded or before any.
+std::string OpenFailure(Link& link);
 
 // The rate a baud code stands for: 0..9 a table, above 9 the rate itself.
 std::uint32_t BaudOfCode(int code);
 
-// Waits up to timeoutMs for input on port p, or for WakePort.
-bool WaitPortInput(int p, int timeoutMs);
-void WakePort(int p);
+// Waits up to timeoutMs for input on the link's port, or for WakePort.
+bool WaitPortInput(Link& link, int timeoutMs);
+void WakePort(Link& link);
 
-// Reporting layer: applies the index of the open link, logs a failure and
-// returns -1 for it; otherwise the routine's own result.
-void SetLinkIndex(int p);
-int LinkIndex();
-int ReportBaud(int p, std::uint32_t rate);
-int ReportParms(int p);
-int ReportDtrOn();
-int ReportRtsOn();
-int ReportRtsOff();
-int ReportCts();
-int ReportDsr();
-int ReportTxQue();
-int ReportRxQue();
-int ReportRxClear();
+// Reporting layer: on the port of the open link, logs a failure and returns
+// false or nothing for it; otherwise the routine's own value.
+bool ReportBaud(Link& link, int p, std::uint32_t rate);
+bool ReportParms(Link& link, int p);
+bool ReportDtrOn(Link& link);
+bool ReportRtsOn(Link& link);
+bool ReportRtsOff(Link& link);
+std::optional<int> ReportCts(Link& link);
+std::optional<int> ReportDsr(Link& link);
+std::optional<int> ReportTxQue(Link& link);
+std::optional<int> ReportRxQue(Link& link);
+bool ReportRxClear(Link& link);
 
 // Line level. TransmitBytes: count when all were written, -1 on failure.
 // ReceiveBytes: bytes stored (a zero follows), -1 on port failure, 0 when a
 // line error dropped the batch.
-int TransmitBytes(const std::uint8_t* bytes, int count);
-int ReceiveBytes(std::uint8_t* buffer, int limit);
-
-// Set by CloseLink, read by the waits of TransmitBytes.
-std::atomic<bool>& StopRequest();
+int TransmitBytes(Link& link, const std::uint8_t* bytes, int count);
+int ReceiveBytes(Link& link, std::uint8_t* buffer, int limit);
 
 }  // namespace cabrix

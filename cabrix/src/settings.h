@@ -1,5 +1,5 @@
-// The library's settings and shared state. One link at a time: everything is
-// process-wide. Items that a host call and the worker thread share are atomic.
+// The link's settings, as the host's calls set them. Items that a host call
+// and the worker thread share are atomic.
 #pragma once
 
 #include <atomic>
@@ -23,7 +23,22 @@ struct Settings {
   std::atomic<int> logPort{0};                // the port the log is named after
 };
 
-Settings& S();
+// What a transmission obeys: the waits for the modem lines and for the
+// printer's answer, and the attempts. A frame is sent under the link's
+// settings; the speed discovery sends its probes under rules of its own.
+struct LineRules {
+  int connectTime = 0;       // seconds to wait for CTS and DSR before each byte
+  int retryLimit = 3;        // transmissions of a frame at most
+  std::uint8_t ackTime = 5;  // seconds to wait for ACK or NAK
+  bool checkCts = true;
+  bool checkDsr = true;
+};
+
+// The rules the settings give now.
+inline LineRules RulesOf(const Settings& s) {
+  return {s.connectTime.load(), s.retryLimit.load(), s.ackTime.load(), s.checkCTS.load() != 0,
+          s.checkDSR.load() != 0};
+}
 
 // The number notifications carry: the window message registered under the
 // name "VELTO-SERIAL" (where there is no such registry, a number derived from

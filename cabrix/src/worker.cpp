@@ -5,386 +5,462 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "binary_lock.h"
 #include "cabrix.h"
 #include "framing.h"
-#include "link_state.h"
+#include "link.h"
 #include "log.h"
 #include "log_secrets.h"
-#include "open_failure.h"
 #include "platform.h"
 #include "port.h"
-#include "settings.h"
 #include "text_format.h"
+#include "velto/protocol.h"
 
 namespace cabrix {
 
 namespace {
 
-// Never destroyed: a joinable thread destroyed at exit would end the process.
-std::thread& g_worker = *new std::thread;
-std::atomic<long> g_workerTid{0};
+// The longest an idle worker waits for an event (port input, a queued frame,
+// the stop request, a host call that gives it a deadline): a safety net for
+// what no event announces.
+constexpr std::uint32_t kLongestWaitMs = 1000;
+// The pause between two cycles while a frame is in hand: a retransmission
+// follows it.
+constexpr int kFramePauseMs = 20;
 
 // Tick comparisons that survive the tick's wrap-around.
 bool Reached(std::uint32_t now, std::uint32_t deadline) {
   return static_cast<std::int32_t>(now - deadline) >= 0;
 }
 
-void SleepUnlessStopped(unsigned ms) {
-  const std::uint32_t start = TickMs();
-  while (!StopRequest().load() && TickMs() - start < ms) {
-    SleepMs(std::min<unsigned>(ms - (TickMs() - start), 50));
-  }
+// Milliseconds from now to a deadline, 0 once it is reached.
+std::uint32_t Until(std::uint32_t now, std::uint32_t deadline) {
+  return Reached(now, deadline) ? 0 : deadline - now;
 }
 
-void FrameDone() {
-  LinkState& l = Link();
-  l.attempt = 0;
-  l.pending = false;
-  l.NotifyDone();
+// Sleeps, or less when the stop request comes.
+void SleepUnlessStopped(Link& link, unsigned ms) {
+  WorkerState& w = link.worker;
+  std::unique_lock g(w.mutex);
+  w.changed.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.stop.load(); });
 }
 
-void Notify() {
-  if (S().notifyWindow.load() == 0) return;
+void FrameDone(Link& link) {
+  link.handOver.attempt = 0;
+  link.handOver.pending = false;
+  link.worker.Notify();
+}
+
+// The host's notifications: a text still unread, or none in time.
+void NotifyHost(Link& link) {
+  Settings& s = link.settings;
+  HandOver& h = link.handOver;
+  if (s.notifyWindow.load() == 0) return;
   const std::uint32_t now = TickMs();
-  if (UnreadBytes() > 0) {
-    if (UnreadBytes() > 4 && Reached(now, Link().renotifyTime.load())) {
-      LogNotice("<<< texto pendente - notificando novamente aplicação >>>");
-      PostNotification(1);
-      Link().renotifyTime = now + 5000;
-      S().offDeadline = 0;
+  const int unread = link.reception.Unread();
+  if (unread > 0) {
+    if (unread > 4 && Reached(now, h.renotifyTime.load())) {
+      LogNotice(link, "<<< texto pendente - notificando novamente aplicação >>>");
+      PostNotification(link, 1);
+      h.renotifyTime = now + 5000;
+      s.offDeadline = 0;
     }
   } else {
-    const std::uint32_t deadline = S().offDeadline.load();
-    if (deadline != 0 && S().offTime.load() != 0 && Reached(now, deadline)) {
-      LogNotice("<<< sem texto - notificando OFF aplicação >>>");
-      PostNotification(0);
-      S().offDeadline = 0;
+    const std::uint32_t deadline = s.offDeadline.load();
+    if (deadline != 0 && s.offTime.load() != 0 && Reached(now, deadline)) {
+      LogNotice(link, "<<< sem texto - notificando OFF aplicação >>>");
+      PostNotification(link, 0);
+      s.offDeadline = 0;
     }
   }
 }
 
-void Transmit() {
-  LinkState& l = Link();
-  const int index = LinkIndex();
-  const int attempt = l.attempt.load();
-  if (attempt > 1)
-    LogNotice(Format("<<< retransmitindo o texto abaixo - tentativa %d >>>", attempt));
-  const int length = l.transmitLength.load();
-  const auto logged = FrameForLog({l.transmitFrame.data(), static_cast<std::size_t>(length)});
-  WriteLog(kFrameSent, logged.data(), logged.size());
-  l.lastAck = 0;
+// How long the worker may wait for an event before something of its own is
+// due: the next attempt at a frame in hand, the repeated notification of an
+// unread text, the notification that no text came.
+int NextWaitMs(Link& link) {
+  const HandOver& h = link.handOver;
+  if (h.pending.load() && h.attempt.load() != 0) return kFramePauseMs;
+  std::uint32_t wait = kLongestWaitMs;
+  const Settings& s = link.settings;
+  if (s.notifyWindow.load() != 0) {
+    const std::uint32_t now = TickMs();
+    const int unread = link.reception.Unread();
+    if (unread > 4) wait = std::min(wait, Until(now, h.renotifyTime.load()));
+    const std::uint32_t off = s.offDeadline.load();
+    if (unread == 0 && off != 0 && s.offTime.load() != 0) wait = std::min(wait, Until(now, off));
+  }
+  return static_cast<int>(wait);
+}
 
-  const int n = TransmitBytes(l.transmitFrame.data(), length);
-  l.transmitResult = n;
+void Transmit(Link& link) {
+  HandOver& h = link.handOver;
+  const LineRules rules = RulesInForce(link);
+  const int attempt = h.attempt.load();
+  if (attempt > 1)
+    LogNotice(link, Format("<<< retransmitindo o texto abaixo - tentativa %d >>>", attempt));
+  const int length = h.transmitLength.load();
+  const auto logged = FrameForLog({h.transmitFrame.data(), static_cast<std::size_t>(length)});
+  WriteLog(link, kFrameSent, logged.data(), logged.size());
+  h.lastAck = 0;
+
+  const int n = TransmitBytes(link, h.transmitFrame.data(), length);
+  h.transmitResult = n;
   if (n > 0) {
-    l.attempt = static_cast<std::uint8_t>(l.attempt.load() + 1);
-    // Wait for ACK or NAK; the line is watched, not polled in a loop.
+    h.attempt = static_cast<std::uint8_t>(h.attempt.load() + 1);
+    // Wait for ACK or NAK: the line's input and the stop request wake the
+    // wait, the answer time ends it.
     const std::uint32_t deadline =
-        TickMs() + static_cast<std::uint32_t>(S().ackTime.load()) * 1000u + 300u;
+        TickMs() + static_cast<std::uint32_t>(rules.ackTime) * 1000u + 300u;
     for (;;) {
-      if (StopRequest().load()) break;
-      PollReceive();
-      const std::uint8_t ack = l.lastAck.load();
+      if (link.worker.stop.load()) break;
+      PollReceive(link);
+      const std::uint8_t ack = h.lastAck.load();
       if (ack != 0) {
-        if (ack == velto::kACK || l.attempt.load() > 3) {
-          FrameDone();
+        if (ack == velto::kACK || h.attempt.load() > 3) {
+          FrameDone(link);
         } else {
-          SleepUnlessStopped(500);  // a NAK: give the printer a moment
+          SleepUnlessStopped(link, 500);  // a NAK: give the printer a moment
         }
         break;
       }
       const std::uint32_t now = TickMs();
       if (Reached(now, deadline)) break;
-      WaitPortInput(index, static_cast<int>(std::min<std::uint32_t>(deadline - now, 100)));
+      WaitPortInput(link, static_cast<int>(deadline - now));
     }
   } else {
-    LogNotice(Format("Erro: Falha na transmissão de texto para o ECF - Tentativa %d", attempt));
-    if (attempt < S().retryLimit.load()) {
-      l.lastAck = 0;
-      l.attempt = static_cast<std::uint8_t>(attempt + 1);
+    LogNotice(link,
+              Format("Erro: Falha na transmissão de texto para o ECF - Tentativa %d", attempt));
+    if (attempt < rules.retryLimit) {
+      h.lastAck = 0;
+      h.attempt = static_cast<std::uint8_t>(attempt + 1);
       SleepMs(100);
     } else {
-      FrameDone();
+      FrameDone(link);
     }
   }
-  if (l.lastAck.load() != velto::kACK && l.pending.load()) {
-    PollReceive();
-    if (l.lastAck.load() != velto::kACK && l.attempt.load() > S().retryLimit.load()) FrameDone();
+  if (h.lastAck.load() != velto::kACK && h.pending.load()) {
+    PollReceive(link);
+    if (h.lastAck.load() != velto::kACK && h.attempt.load() > rules.retryLimit) FrameDone(link);
   }
 }
 
-void WorkerMain() {
-  LinkState& l = Link();
-  g_workerTid = CurrentThreadId();
-  StopRequest() = false;
-  l.running = true;
-  l.NotifyDone();  // OpenLink is waiting to hear that the worker runs
-  const int index = LinkIndex();
-  while (!StopRequest().load()) {
-    if (ReceptionCount() >= 6144) SleepUnlessStopped(1000);
-    if (!BufferLock().Acquire(std::chrono::milliseconds(500))) continue;
-    if (DialogShowing()) {
-      PumpMessages();
-      BufferLock().Release();
-      WaitPortInput(index, 10);
-      continue;
+// What the worker does after the part of a cycle that holds BufferLock.
+enum class Next {
+  kLookAgain,    // bytes came in: more may be on their way
+  kAwaitDialog,  // an error dialog is showing
+  kAwaitEvent,   // wait for an event or the next deadline
+};
+
+Next LockedCycle(Link& link) {
+  if (DialogShowing(link)) {
+    PumpMessages();
+    return Next::kAwaitDialog;
+  }
+  NotifyHost(link);
+  if (PollReceive(link) == 0) return Next::kLookAgain;
+  const HandOver& h = link.handOver;
+  if (h.pending.load() && h.attempt.load() != 0) Transmit(link);
+  return Next::kAwaitEvent;
+}
+
+void WorkerMain(Link& link) {
+  WorkerState& w = link.worker;
+  w.tid = CurrentThreadId();
+  w.stop = false;
+  w.running = true;
+  w.Notify();  // OpenLink is waiting to hear that the worker runs
+  while (!w.stop.load()) {
+    ++w.wakes;
+    if (link.reception.count.load() >= 6144) SleepUnlessStopped(link, 1000);
+    Next next = Next::kAwaitEvent;
+    {
+      const LockHold buffer(link.bufferLock, std::chrono::milliseconds(500));
+      if (!buffer.held()) continue;
+      next = LockedCycle(link);
     }
-    Notify();
-    const bool received = PollReceive() == 0;
-    if (!received && l.pending.load() && l.attempt.load() != 0) Transmit();
-    BufferLock().Release();
-    if (received) continue;  // more may be on its way: look again at once
-    // Idle: wait for input, a queued frame or the stop request, 20 ms at
-    // most. One wait of 20 ms rather than two of 10 with a look in between:
-    // a queued frame and the stop request wake the wait themselves, and
-    // there are no window messages to pump here, so the cycle is the same
-    // with half the wake-ups.
-    if (!WaitPortInput(index, 20) && l.attempt.load() == 0 && !StopRequest().load()) {
-      PumpMessages();
+    switch (next) {
+      case Next::kLookAgain:
+        break;
+      case Next::kAwaitDialog:
+        WaitPortInput(link, 10);
+        break;
+      case Next::kAwaitEvent:
+        if (!WaitPortInput(link, NextWaitMs(link)) && link.handOver.attempt.load() == 0 &&
+            !w.stop.load()) {
+          PumpMessages();
+        }
+        break;
     }
   }
-  l.running = false;
-  StopRequest() = false;
-  l.NotifyDone();
+  w.running = false;
+  w.stop = false;
+  w.Notify();
 }
+
+// The order the discovery tries the speeds in: the fastest first, then the
+// others from the slowest up.
+constexpr auto kDiscoveryOrder = [] {
+  std::array<int, velto::kLineSpeeds.size()> order{};
+  order[0] = velto::kLineSpeeds.back();
+  for (std::size_t i = 0; i + 1 < velto::kLineSpeeds.size(); ++i) {
+    order[i + 1] = velto::kLineSpeeds[i];
+  }
+  return order;
+}();
+
+// Frames dropped at most before each probe of the baud discovery.
+constexpr int kMostDropped = 50;
+
+// The discovery's rules in force over a scope.
+class ProbeRules {
+ public:
+  ProbeRules(WorkerState& worker, const LineRules& rules) : worker_(worker) {
+    std::lock_guard g(worker_.rulesMutex);
+    worker_.probeRules = rules;
+  }
+  ~ProbeRules() {
+    std::lock_guard g(worker_.rulesMutex);
+    worker_.probeRules.reset();
+  }
+  ProbeRules(const ProbeRules&) = delete;
+  ProbeRules& operator=(const ProbeRules&) = delete;
+
+ private:
+  WorkerState& worker_;
+};
 
 }  // namespace
 
-LinkState& Link() {
-  static LinkState& state = *new LinkState;  // outlives a worker still running at exit
-  return state;
+LineRules RulesInForce(Link& link) {
+  std::lock_guard g(link.worker.rulesMutex);
+  return link.worker.probeRules ? *link.worker.probeRules : RulesOf(link.settings);
 }
 
-bool PostNotification(int wparam) {
-  const int fd = S().notifyWindow.load();
+bool PostNotification(Link& link, int wparam) {
+  const int fd = link.settings.notifyWindow.load();
   if (fd == 0) return false;
   const CabrixNotification record{NotifyMessage(), wparam, 0};
   if (PostRecord(fd, &record, sizeof record)) return true;
-  LogNotice(Format("<<< notificação perdida: o descritor %d não a aceitou >>>", fd));
+  LogNotice(link, Format("<<< notificação perdida: o descritor %d não a aceitou >>>", fd));
   return false;
 }
 
-bool WorkerRunning() {
-  return Link().running.load();
-}
-
-void ForgetEndedWorker() {
-  if (g_worker.joinable()) g_worker.detach();
-  Link().running = false;
-  Link().NotifyDone();
+void ForgetEndedWorker(Link& link) {
+  WorkerState& w = link.worker;
+  if (w.thread.joinable()) w.thread.detach();
+  w.running = false;
+  w.Notify();
 }
 
 int PumpMessages() {
   return 0;
 }
 
-bool SetWorkerPriority(int level) {
-  const long tid = g_workerTid.load();
-  return tid != 0 && Link().running.load() && SetThreadPriorityLevel(tid, level);
+bool SetWorkerPriority(Link& link, int level) {
+  const long tid = link.worker.tid.load();
+  return tid != 0 && link.worker.running.load() && SetThreadPriorityLevel(tid, level);
 }
 
-int OpenLink(int port, int baud, int connectTime) {
-  LinkState& l = Link();
-  ResetReception();
-  BufferLock().Destroy();
-  const int index = port - 1;
-  S().connectTime = connectTime;
-  l.attempt = 0;
-  l.pending = false;
-  l.lastAck = 0;
-  SetLinkIndex(index);
+void WakeWorker(Link& link) {
+  WakePort(link);
+}
 
-  SioClosePort(index);
-  if (ReportParms(-1) < 0 || ReportBaud(-1, static_cast<std::uint32_t>(baud)) < 0) return -1;
-  const int rc = SioOpenPort(index, 3072, 3072);
-  if (rc == kBadIndex) {
+Outcome OpenLink(Link& link, int port, int baud, int connectTime) {
+  HandOver& h = link.handOver;
+  WorkerState& w = link.worker;
+  link.reception.Reset();
+  link.bufferLock.Destroy();
+  const int index = port - 1;
+  link.settings.connectTime = connectTime;
+  h.attempt = 0;
+  h.pending = false;
+  h.lastAck = 0;
+  link.ports.linkIndex = index;
+
+  SioClosePort(link, index);
+  const auto rate = static_cast<std::uint32_t>(baud);
+  if (!ReportParms(link, -1) || !ReportBaud(link, -1, rate)) return Outcome::kFailed;
+  const SioResult rc = SioOpenPort(link, index, 3072, 3072);
+  if (rc == SioError::kBadIndex) {
     const std::string msg = Format("PORTA SERIAL NÃO EXISTE \r\n informado: COM%d", port);
-    LogNotice(msg);
-    ShowError(msg);
-    return -1;
+    LogNotice(link, msg);
+    ShowError(link, msg);
+    return Outcome::kFailed;
   }
-  if (rc < 0) {
-    const std::string conflict = Format("CONFLITO DE PORTA NO SISTEMA \r\nstatus =(%d)", rc);
-    LogNotice(conflict);
-    ShowError(conflict);
+  if (rc.failed()) {
+    const std::string conflict =
+        Format("CONFLITO DE PORTA NO SISTEMA \r\nstatus =(%d)", rc.number());
+    LogNotice(link, conflict);
+    ShowError(link, conflict);
     const std::string which = Format("<<<< Porta informada COM%d  >>>>", port);
-    LogNotice(which);
-    ShowError(which);
+    LogNotice(link, which);
+    ShowError(link, which);
     // What the system said, with the device it was asked for.
-    LogNotice("<<<< " + OpenFailure() + " >>>>");
-    return -1;
+    LogNotice(link, "<<<< " + OpenFailure(link) + " >>>>");
+    return Outcome::kFailed;
   }
-  LogNotice(
-      Format("<<<< ECFopen > VELTO:    O   K    !!!  -  porta COM%d  inicializada >>>>", port));
-  if (ReportParms(index) < 0 || ReportBaud(index, static_cast<std::uint32_t>(baud)) < 0) return -1;
-  if (SioSetFlow(index, 'N') != 0) {
-    LogNotice("Erro ao Programar Controle de Fluxo");
-    return -1;
+  LogNotice(link, Format("<<<< ECFopen > VELTO:    O   K    !!!  -  porta COM%d  inicializada >>>>",
+                         port));
+  if (!ReportParms(link, index) || !ReportBaud(link, index, rate)) return Outcome::kFailed;
+  if (SioSetFlow(link, index, 'N').number() != 0) {
+    LogNotice(link, "Erro ao Programar Controle de Fluxo");
+    return Outcome::kFailed;
   }
-  BufferLock().Create();
-  if (g_worker.joinable()) g_worker.detach();  // one left behind by a close that timed out
-  StopRequest() = false;
-  try {
-    g_worker = std::thread(WorkerMain);
-  } catch (...) {
-    ShowError("ERRO NA ALOCAÇÃO DO THREAD");
-    BufferLock().Release();
-    return -1;
+  link.bufferLock.Create();
+  {
+    // Released at the end of the scope: the worker's cycles can start.
+    const LockHold buffer(link.bufferLock, std::adopt_lock);
+    if (w.thread.joinable()) w.thread.detach();  // one left behind by a close that timed out
+    w.stop = false;
+    try {
+      w.thread = std::thread(WorkerMain, std::ref(link));
+    } catch (...) {
+      ShowError(link, "ERRO NA ALOCAÇÃO DO THREAD");
+      return Outcome::kFailed;
+    }
+    link.settings.currentBaud = baud;
   }
-  S().currentBaud = baud;
-  BufferLock().Release();
-  for (int i = 0; i < 100 && !l.running.load(); ++i) {
-    std::unique_lock g(l.doneMutex);
-    l.done.wait_for(g, std::chrono::milliseconds(60), [&] { return l.running.load(); });
+  for (int i = 0; i < 100 && !w.running.load(); ++i) {
+    std::unique_lock g(w.mutex);
+    w.changed.wait_for(g, std::chrono::milliseconds(60), [&w] { return w.running.load(); });
   }
-  if (!l.running.load()) {
-    LogNotice("THREAD NAO ENTROU AINDA !!!");
+  if (!w.running.load()) {
+    LogNotice(link, "THREAD NAO ENTROU AINDA !!!");
   } else if (baud >= 38400) {
-    SetWorkerPriority(2);
+    SetWorkerPriority(link, 2);
   }
-  return 0;
+  return Outcome::kDone;
 }
 
-int CloseLink(int port) {
-  LinkState& l = Link();
+void CloseLink(Link& link, int port) {
+  WorkerState& w = link.worker;
   const int index = port - 1;
-  StopRequest() = true;
-  WakePort(index);
-  l.NotifyDone();
+  w.stop = true;
+  WakePort(link);
+  w.Notify();
   bool ended = false;
   {
-    std::unique_lock g(l.doneMutex);
-    ended = l.done.wait_for(g, std::chrono::seconds(10), [&] { return !l.running.load(); });
+    std::unique_lock g(w.mutex);
+    ended = w.changed.wait_for(g, std::chrono::seconds(10), [&w] { return !w.running.load(); });
   }
-  if (g_worker.joinable()) {
+  if (w.thread.joinable()) {
     if (ended) {
-      g_worker.join();
+      w.thread.join();
     } else {
-      g_worker.detach();  // left alone; the port is closed under it
+      w.thread.detach();  // left alone; the port is closed under it
     }
   }
-  const int rc = SioClosePort(index);
-  if (rc == kBadIndex) {
-    LogNotice(Format("ERRO PORTA COM%d DEIXOU DE EXISTIR ???", port));
-  } else if (rc < 0) {
-    LogNotice(Format("ERRO - CONFLITO DE PORTA NO SISTEMA - porta =(%d) ", port));
+  const SioResult rc = SioClosePort(link, index);
+  if (rc == SioError::kBadIndex) {
+    LogNotice(link, Format("ERRO PORTA COM%d DEIXOU DE EXISTIR ???", port));
+  } else if (rc.failed()) {
+    LogNotice(link, Format("ERRO - CONFLITO DE PORTA NO SISTEMA - porta =(%d) ", port));
   }
-  BufferLock().Destroy();
-  g_workerTid = 0;
-  return 0;
+  link.bufferLock.Destroy();
+  w.tid = 0;
 }
 
-int QueueFrame(const std::uint8_t* text, int count) {
-  if (count <= 0 || count > static_cast<int>(velto::kMaxText)) return -2;
-  LinkState& l = Link();
-  l.transmitLength = static_cast<int>(
-      velto::BuildFrame({text, static_cast<std::size_t>(count)}, l.transmitFrame.data()));
-  l.transmitResult = 0;
-  l.attempt = 1;
-  l.pending = true;
-  WakePort(LinkIndex());
+Outcome QueueFrame(Link& link, const std::uint8_t* text, int count) {
+  if (count <= 0 || count > static_cast<int>(velto::kMaxText)) return Outcome::kBadArgument;
+  HandOver& h = link.handOver;
+  WorkerState& w = link.worker;
+  h.transmitLength = static_cast<int>(
+      velto::BuildFrame({text, static_cast<std::size_t>(count)}, h.transmitFrame.data()));
+  h.transmitResult = 0;
+  h.attempt = 1;
+  h.pending = true;
+  WakePort(link);
   {
-    std::unique_lock g(l.doneMutex);
-    while (l.running.load() && l.attempt.load() != 0 && l.pending.load()) {
-      l.done.wait_for(g, std::chrono::milliseconds(5));
+    std::unique_lock g(w.mutex);
+    while (w.running.load() && h.attempt.load() != 0 && h.pending.load()) {
+      w.changed.wait_for(g, std::chrono::milliseconds(5));
     }
   }
-  l.attempt = 0;
-  if (!l.running.load()) return -1;
-  return l.transmitResult.load();
+  h.attempt = 0;
+  if (!w.running.load() || h.transmitResult.load() < 0) return Outcome::kFailed;
+  return Outcome::kDone;
 }
 
-int AwaitAck() {
-  LinkState& l = Link();
-  if (l.pending.load()) {
+Answer AwaitAck(Link& link) {
+  const HandOver& h = link.handOver;
+  if (h.pending.load()) {
     SleepMs(5);
-    return 0;
+    return Answer::kPending;
   }
-  if (l.lastAck.load() == velto::kACK) return velto::kACK;
+  if (h.lastAck.load() == velto::kACK) return Answer::kAcknowledged;
   SleepMs(5);
-  return velto::kNAK;
+  return Answer::kRefused;
 }
 
-// Frames dropped at most before each probe of the baud discovery.
-constexpr int kMostDropped = 50;
-
-int DiscoverBaud(int port) {
-  if (port == 0) return -1;
+std::optional<int> DiscoverBaud(Link& link, int port) {
+  if (port == 0) return std::nullopt;
   const int index = port - 1;
-  static constexpr int kSpeeds[] = {115200, 9600, 19200, 38400, 57600, 0};
-  if (S().currentBaud.load() == 0) S().currentBaud = 9600;
-  int start = 0;
-  for (int i = 0; kSpeeds[i] != 0; ++i) {
-    if (kSpeeds[i] == S().currentBaud.load()) start = i;
+  Settings& s = link.settings;
+  if (s.currentBaud.load() == 0) s.currentBaud = 9600;
+  const int saved = s.currentBaud.load();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < kDiscoveryOrder.size(); ++i) {
+    if (kDiscoveryOrder[i] == saved) start = i;
   }
-  if (ReportBaud(index, static_cast<std::uint32_t>(S().currentBaud.load())) < 0) return -1;
+  if (!ReportBaud(link, index, static_cast<std::uint32_t>(saved))) return std::nullopt;
 
-  const int savedCts = S().checkCTS.load();
-  const int savedDsr = S().checkDSR.load();
-  const std::uint8_t savedAck = S().ackTime.load();
-  const int savedRetry = S().retryLimit.load();
-  const int savedBaud = S().currentBaud.load();
-  S().retryLimit = 1;
-  S().ackTime = 1;
-  S().checkCTS = 0;
-  S().checkDSR = 0;
+  // The probes go out once each, with the shortest answer time and without
+  // a look at the modem lines; the host's settings stay as they are.
+  const ProbeRules probing(link.worker, {s.connectTime.load(), 1, 1, false, false});
   const int passes = start == 0 ? 1 : 2;
   int wrapped = 0;
-  int next = start;
-  int result = 0;
-  bool found = false;
+  std::size_t next = start;
+  int baud = saved;
+  std::optional<int> result = 0;
   for (;;) {
-    LogNotice(Format("Tentando descobrir a velocidade serial: %u", S().currentBaud.load()));
+    LogNotice(link,
+              Format("Tentando descobrir a velocidade serial: %u", static_cast<unsigned>(baud)));
     std::uint8_t area[511];
     // What the printer sent before is dropped - though not for ever, when
     // it never stops sending.
-    for (int dropped = 0; dropped < kMostDropped && TakeFrame(area, sizeof area) > 0; ++dropped)
+    for (int dropped = 0; dropped < kMostDropped && TakeFrame(link, area, sizeof area) > 0;
+         ++dropped) {
+      WakeWorker(link);
       SleepMs(100);
+    }
     int taken = 0;
     static constexpr std::uint8_t kProbe[] = {'*', '3', '4'};
-    if (QueueFrame(kProbe, 3) >= 0) {
-      int ack = 0;
-      while ((ack = AwaitAck()) == 0) {
+    if (QueueFrame(link, kProbe, 3) == Outcome::kDone) {
+      Answer ack = Answer::kPending;
+      while ((ack = AwaitAck(link)) == Answer::kPending) {
       }
-      if (ack == velto::kACK) {
+      if (ack == Answer::kAcknowledged) {
         for (int i = 0; i < 20 && taken == 0; ++i) {
           SleepMs(100);
-          taken = TakeFrame(area, sizeof area);
+          taken = TakeFrame(link, area, sizeof area);
         }
+        if (taken != 0) WakeWorker(link);
       }
     }
     if (taken > 3 && std::memcmp(area + 1, "*34", 3) == 0) {
-      LogNotice(Format("velocidade detectada = %u", S().currentBaud.load()));
-      result = S().currentBaud.load();
-      found = true;
-      break;
+      LogNotice(link, Format("velocidade detectada = %u", static_cast<unsigned>(baud)));
+      s.currentBaud = baud;
+      return baud;
     }
-    if (kSpeeds[next] == 0) {
+    if (next == kDiscoveryOrder.size()) {
       if (wrapped == 1) break;
       wrapped = 1;
       next = 0;
     }
-    S().currentBaud = kSpeeds[next];
+    baud = kDiscoveryOrder[next];
     ++next;
-    const int rc = ReportBaud(index, static_cast<std::uint32_t>(S().currentBaud.load()));
-    if (rc < 0) {
-      result = rc;
+    if (!ReportBaud(link, index, static_cast<std::uint32_t>(baud))) {
+      result = std::nullopt;
       break;
     }
     if (wrapped >= passes) break;
   }
-  if (!found) {
-    S().currentBaud = savedBaud;
-    ReportBaud(index, static_cast<std::uint32_t>(savedBaud));
-  }
-  S().checkCTS = savedCts;
-  S().checkDSR = savedDsr;
-  S().ackTime = savedAck;
-  S().retryLimit = savedRetry;
+  ReportBaud(link, index, static_cast<std::uint32_t>(saved));
   return result;
 }
 

@@ -1,6 +1,6 @@
-// A clean library state for tests of its workings: a fresh drive folder for
-// the log, default settings, a live log lock, and every dialog recorded
-// instead of shown.
+// A clean library state for tests of its workings: a fresh link with its
+// default settings and a live log lock, a fresh drive folder for the log,
+// and every dialog recorded instead of shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,11 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "binary_lock.h"
+#include "link.h"
 #include "log.h"
 #include "platform.h"
 #include "port.h"
-#include "settings.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 
@@ -52,31 +51,17 @@ class CoreTest : public ::testing::Test {
     char tmpl[] = "/tmp/cabrix-test-XXXXXX";
     root_ = mkdtemp(tmpl);
     setenv("TMPDIR", root_.c_str(), 1);
-    Settings& s = S();
-    s.showDialogs = 1;
-    s.logMode = 500;
-    s.connectTime = 1;
-    s.retryLimit = 3;
-    s.ackTime = 5;
-    s.checkCTS = 1;
-    s.checkDSR = 1;
-    s.offTime = 0;
-    s.offDeadline = 0;
-    s.notifyWindow = 0;
-    s.openPort = 0;
-    s.logPort = 1;
-    LogLock().Create();
-    LogLock().Release();
+    // The link as an open one stands, on COM1, with a 1 s wait for the
+    // modem lines.
+    link_.settings.connectTime = 1;
+    link_.settings.logPort = 1;
+    link_.log.lock.CreateFree();
     velto::SetDialogHandler(&Dialogs::Handler);
     Dialogs::Take();
-    SetLinkIndex(0);
   }
   void TearDown() override {
-    for (int p = 0; p < kPortCount; ++p) SioClosePort(p);
-    SetDeviceOpener(nullptr);
+    for (int p = 0; p < kPortCount; ++p) SioClosePort(link_, p);
     velto::SetDialogHandler(nullptr);
-    LogLock().Destroy();
-    SetLogClockForTests(nullptr);
     std::filesystem::remove_all(root_);
     unsetenv("TMPDIR");
   }
@@ -92,6 +77,7 @@ class CoreTest : public ::testing::Test {
     return velto::Cp1252ToUtf8(ss.str());
   }
 
+  Link link_;
   std::string root_;
 };
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "link.h"
 #include "platform.h"
 
 namespace cabrix::testing {
@@ -82,10 +83,10 @@ class FakeDevice final : public SerialDevice {
   std::shared_ptr<FakeLine> line_;
 };
 
-// Makes every port open onto the same fake line.
-inline std::shared_ptr<FakeLine> UseFakeLine() {
+// Makes every port of the link open onto the same fake line.
+inline std::shared_ptr<FakeLine> UseFakeLine(Link& link) {
   auto line = std::make_shared<FakeLine>();
-  SetDeviceOpener([line](int) { return std::make_unique<FakeDevice>(line); });
+  link.ports.opener = [line](int, std::string*) { return std::make_unique<FakeDevice>(line); };
   return line;
 }
 

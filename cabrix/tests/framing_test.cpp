@@ -1,6 +1,5 @@
 #include "framing.h"
 #include "core_fixture.h"
-#include "link_state.h"
 #include "pty_peer.h"
 
 namespace cabrix::testing {
@@ -11,16 +10,14 @@ class FramingTest : public CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     peer_ = std::make_unique<PtyPeer>();
-    ASSERT_EQ(SioOpenPort(0, 3072, 3072), 0);
-    ResetReception();
-    Link().lastAck = 0;
+    ASSERT_EQ(SioOpenPort(link_, 0, 3072, 3072), 0);
   }
-  void Feed(const Bytes& bytes) { ParseInput(bytes.data(), static_cast<int>(bytes.size())); }
+  void Feed(const Bytes& bytes) { ParseInput(link_, bytes.data(), static_cast<int>(bytes.size())); }
   Bytes Frame(std::string_view text) { return velto::BuildFrame(B(text)); }
   Bytes Answers() { return peer_->Read(200); }
   std::string TakeText(int capacity = 4096) {
     std::vector<std::uint8_t> area(static_cast<std::size_t>(capacity));
-    const int n = TakeFrame(area.data(), capacity);
+    const int n = TakeFrame(link_, area.data(), capacity);
     if (n <= 0) return "<" + std::to_string(n) + ">";
     const Bytes text = velto::DecodeText({area.data(), static_cast<std::size_t>(n)});
     return std::string(text.begin(), text.end());
@@ -64,7 +61,7 @@ TEST_F(FramingTest, BytesAfterARefusedFrameNeverCompleteIt) {
   Feed(bytes);
   EXPECT_EQ(Answers(), Bytes(2, velto::kNAK));
   EXPECT_EQ(TakeText(), "<0>");
-  EXPECT_EQ(ReceptionCount(), 0);
+  EXPECT_EQ(link_.reception.count.load(), 0);
 }
 
 TEST_F(FramingTest, AcknowledgementsAndFlowBytesBetweenFramesAreNotStored) {
@@ -75,7 +72,7 @@ TEST_F(FramingTest, AcknowledgementsAndFlowBytesBetweenFramesAreNotStored) {
   // Split anywhere: the state carries over between calls.
   Feed(Bytes(bytes.begin(), bytes.begin() + 7));
   Feed(Bytes(bytes.begin() + 7, bytes.end()));
-  EXPECT_EQ(Link().lastAck.load(), velto::kNAK);
+  EXPECT_EQ(link_.handOver.lastAck.load(), velto::kNAK);
   EXPECT_EQ(Answers(), Bytes{velto::kACK});
   EXPECT_EQ(TakeText(), "data");
   EXPECT_EQ(TakeText(), "<0>");
@@ -86,7 +83,7 @@ TEST_F(FramingTest, AFullReceptionBufferRefusesTheNextFrame) {
   // Five frames of 1638 bytes: 8190 bytes waiting.
   for (int i = 0; i < 5; ++i) Feed(Frame(std::string(1635, static_cast<char>('a' + i))));
   EXPECT_EQ(Answers(), Bytes(5, velto::kACK));
-  EXPECT_EQ(ReceptionCount(), 8190);
+  EXPECT_EQ(link_.reception.count.load(), 8190);
   Feed(Frame("more"));
   EXPECT_EQ(Answers(), Bytes{velto::kNAK});
   EXPECT_EQ(TakeText(), std::string(1635, 'a'));
@@ -100,7 +97,7 @@ TEST_F(FramingTest, AFrameTooLongForTheAreaIsReportedAndTheNextOneSurvives) {
   EXPECT_EQ(Answers(), Bytes(2, velto::kACK));
   EXPECT_EQ(TakeText(511), "<-2>");
   EXPECT_EQ(TakeText(511), "next");
-  EXPECT_EQ(ReceptionCount(), 0);
+  EXPECT_EQ(link_.reception.count.load(), 0);
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ TEST_F(LogTest, NamesFilesByPortAndWeekday) {
 TEST_F(LogTest, WritesStampLabelAndTheThreeBodyForms) {
   const std::uint8_t plain[] = {0x02, 'A', 'B', 'C', 0x03, 0xC8};
   const std::uint8_t accented[] = {0x02, 'A', 0xC7, 'B', 'C', 0x03, 0x10};
-  EXPECT_EQ(LogNotice("VELOCIDADE: 9600"), 0);
-  EXPECT_EQ(WriteLog(kFrameSent, plain, sizeof plain), 0);
-  EXPECT_EQ(WriteLog(kFrameReceived, accented, sizeof accented), 0);
-  EXPECT_EQ(WriteLog(kAckSent, "<ACK>", 5), 0);
-  EXPECT_EQ(WriteLog(42, "odd kind", 8), 0);
+  EXPECT_EQ(LogNotice(link_, "VELOCIDADE: 9600"), 0);
+  EXPECT_EQ(WriteLog(link_, kFrameSent, plain, sizeof plain), 0);
+  EXPECT_EQ(WriteLog(link_, kFrameReceived, accented, sizeof accented), 0);
+  EXPECT_EQ(WriteLog(link_, kAckSent, "<ACK>", 5), 0);
+  EXPECT_EQ(WriteLog(link_, 42, "odd kind", 8), 0);
 
   const std::string log = LogText();
   const std::vector<std::string> bodies = {
@@ -52,7 +52,7 @@ TEST_F(LogTest, WritesStampLabelAndTheThreeBodyForms) {
 }
 
 TEST_F(LogTest, SizeLimitEmptiesTheFileWithItsNotice) {
-  S().logPort = 2;
+  link_.settings.logPort = 2;
   std::filesystem::create_directories(root_ + "/TEMP/ECF-MFD");
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -61,7 +61,7 @@ TEST_F(LogTest, SizeLimitEmptiesTheFileWithItsNotice) {
     std::ofstream big(LogFileName(2, tm), std::ios::binary);
     big << std::string(600 * 1024, 'x');
   }
-  EXPECT_EQ(LogNotice("depois"), 0);
+  EXPECT_EQ(LogNotice(link_, "depois"), 0);
   const std::string log = LogText(2);
   EXPECT_EQ(log.rfind("Log apagado porque excedeu tamanho limite = 500 K\r\n", 0), 0u);
   EXPECT_NE(log.find("depois"), std::string::npos);
@@ -69,14 +69,14 @@ TEST_F(LogTest, SizeLimitEmptiesTheFileWithItsNotice) {
 }
 
 TEST_F(LogTest, WeeklyModeRenewsAFileStartedOnAnotherDay) {
-  S().logMode = 1;
+  link_.settings.logMode = 1;
   const std::time_t now = std::time(nullptr);
-  SetLogClockForTests([&] { return now - 7 * 24 * 3600; });
-  EXPECT_EQ(LogNotice("semana passada"), 0);
-  EXPECT_EQ(LogNotice("ainda na semana passada"), 0);  // same day: kept
-  SetLogClockForTests([&] { return now; });
-  EXPECT_EQ(LogNotice("hoje"), 0);
-  EXPECT_EQ(LogNotice("hoje de novo"), 0);
+  SetLogClockForTests(link_, [&] { return now - 7 * 24 * 3600; });
+  EXPECT_EQ(LogNotice(link_, "semana passada"), 0);
+  EXPECT_EQ(LogNotice(link_, "ainda na semana passada"), 0);  // same day: kept
+  SetLogClockForTests(link_, [&] { return now; });
+  EXPECT_EQ(LogNotice(link_, "hoje"), 0);
+  EXPECT_EQ(LogNotice(link_, "hoje de novo"), 0);
   const std::string log = LogText();
   EXPECT_EQ(log.rfind("Log da semana passada apagado\r\n", 0), 0u);
   EXPECT_EQ(log.find("semana passada\r\n"), std::string::npos);
@@ -85,11 +85,11 @@ TEST_F(LogTest, WeeklyModeRenewsAFileStartedOnAnotherDay) {
 }
 
 TEST_F(LogTest, NothingIsWrittenWithoutALogOrALock) {
-  S().logMode = 0;
-  EXPECT_EQ(LogNotice("nada"), 0);
-  S().logMode = 500;
-  LogLock().Destroy();
-  EXPECT_EQ(LogNotice("nada"), 0);
+  link_.settings.logMode = 0;
+  EXPECT_EQ(LogNotice(link_, "nada"), 0);
+  link_.settings.logMode = 500;
+  link_.log.lock.Destroy();
+  EXPECT_EQ(LogNotice(link_, "nada"), 0);
   EXPECT_FALSE(std::filesystem::exists(root_ + "/TEMP"));
 }
 
@@ -98,20 +98,20 @@ TEST_F(LogTest, AnUnwritableFolderReportsOnceAndReturnsFailure) {
   const std::string blocker = root_ + "/drive";
   { std::ofstream(blocker) << "x"; }
   setenv("TMPDIR", blocker.c_str(), 1);
-  EXPECT_EQ(LogNotice("perdido"), -1);
+  EXPECT_EQ(LogNotice(link_, "perdido"), -1);
   auto shown = Dialogs::Take();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].rfind("ERRO ao abrir o LOG serial \r\n", 0), 0u);
-  S().showDialogs = 0;
-  EXPECT_EQ(LogNotice("perdido"), -1);
+  link_.settings.showDialogs = 0;
+  EXPECT_EQ(LogNotice(link_, "perdido"), -1);
   EXPECT_TRUE(Dialogs::Take().empty());
 }
 
 TEST_F(LogTest, DialogsOffShowNothingAndReturnZero) {
-  S().showDialogs = 0;
-  EXPECT_EQ(ShowError("x"), 0);
-  S().showDialogs = 1;
-  EXPECT_EQ(ShowError("y"), 1);
+  link_.settings.showDialogs = 0;
+  EXPECT_EQ(ShowError(link_, "x"), 0);
+  link_.settings.showDialogs = 1;
+  EXPECT_EQ(ShowError(link_, "y"), 1);
   EXPECT_EQ(Dialogs::Take(), std::vector<std::string>{"y"});
 }
 

@@ -37,7 +37,7 @@ class NetworkPortTest : public CoreTest {
 TEST_F(NetworkPortTest, TheModemLineWaitsFollowTheServersNotifications) {
   ComPortServer server(0x00);  // CTS and DSR off
   Use(server);
-  ASSERT_EQ(SioOpenPort(0, 3072, 3072), 0);
+  ASSERT_EQ(SioOpenPort(link_, 0, 3072, 3072), 0);
   // The open asked for the lines and purged both ways; the line is 8N1 at
   // the default speed.
   const Commands opened = server.Commands();
@@ -49,23 +49,23 @@ TEST_F(NetworkPortTest, TheModemLineWaitsFollowTheServersNotifications) {
   EXPECT_TRUE(Has(opened, telnet::kSetBaudRate, {0, 0, 0x4B, 0}));  // 19200
 
   const std::uint8_t b[] = {'x', 0xFF};
-  EXPECT_EQ(TransmitBytes(b, 2), -1);
+  EXPECT_EQ(TransmitBytes(link_, b, 2), -1);
   EXPECT_EQ(Dialogs::Take(), std::vector<std::string>{"Printer conectada ? sem CTS - \n"});
 
   server.NotifyModemState(telnet::kModemCts);
-  EXPECT_EQ(TransmitBytes(b, 2), -1);
+  EXPECT_EQ(TransmitBytes(link_, b, 2), -1);
   EXPECT_EQ(Dialogs::Take(),
             std::vector<std::string>{"ERRO-VERIF. IMPRESSORA\r\n( LIGADA? OCUPADA?  SEM TAMPA?\r\n"
                                      "SEM PAPEL? CABO SOLTO? )"});
   EXPECT_TRUE(server.Data().empty());
 
   server.NotifyModemState(telnet::kModemCts | telnet::kModemDsr);
-  EXPECT_EQ(TransmitBytes(b, 2), 2);
+  EXPECT_EQ(TransmitBytes(link_, b, 2), 2);
   EXPECT_TRUE(server.AwaitReceived([](const Commands&, const Data& d) { return d.size() == 2; }));
   EXPECT_EQ(server.Data(), Data(b, b + 2));
   // DTR and RTS raised for the transmission, RTS dropped to listen.
   std::uint8_t in[16];
-  EXPECT_EQ(ReceiveBytes(in, sizeof in), 0);
+  EXPECT_EQ(ReceiveBytes(link_, in, sizeof in), 0);
   EXPECT_TRUE(server.AwaitReceived([](const Commands& c, const Data&) {
     return Has(c, telnet::kSetControl, {telnet::kDtrOn}) &&
            Has(c, telnet::kSetControl, {telnet::kRtsOn}) &&
@@ -76,12 +76,12 @@ TEST_F(NetworkPortTest, TheModemLineWaitsFollowTheServersNotifications) {
 TEST_F(NetworkPortTest, ASpeedChangeIsAnsweredBeforeTheNextByteLeaves) {
   ComPortServer server(0x30, 300ms);
   Use(server);
-  ASSERT_EQ(SioOpenPort(0, 3072, 3072), 0);
-  auto speed = std::async(std::launch::async, [] { return SioBaud(0, 7); });
+  ASSERT_EQ(SioOpenPort(link_, 0, 3072, 3072), 0);
+  auto speed = std::async(std::launch::async, [this] { return SioBaud(link_, 0, 7); });
   ASSERT_TRUE(server.AwaitReceived([](const Commands& c, const Data&) {
     return Has(c, telnet::kSetBaudRate, {0, 0, 0x96, 0});  // 38400
   }));
-  EXPECT_EQ(SioPutc(0, 'z'), 0);
+  EXPECT_EQ(SioPutc(link_, 0, 'z'), 0);
   EXPECT_EQ(speed.get(), 1);
   ASSERT_TRUE(server.AwaitReceived([](const Commands&, const Data& d) { return d.size() == 1; }));
   EXPECT_GE(server.dataAt(), server.baudAnsweredAt());
@@ -91,7 +91,7 @@ TEST_F(NetworkPortTest, ASpeedTheServerNeverAnswersFailsTheOpenInWords) {
   ComPortServer silent(0x30, std::nullopt);
   Use(silent);
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(SioOpenPort(0, 3072, 3072), kSystemError);
+  EXPECT_EQ(SioOpenPort(link_, 0, 3072, 3072), SioError::kSystemError);
   const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_GE(took, 900ms);
   EXPECT_LT(took, 2500ms);

@@ -1,5 +1,6 @@
-// The worker's cycle on a real pseudo-terminal: how often it waits on the
-// line while nothing happens, and what a line that hangs up does to it.
+// The worker's cycle on a real pseudo-terminal: how often it wakes while
+// nothing happens, what wakes it at once, and what a line that hangs up does
+// to it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -52,14 +53,15 @@ class WorkerTest : public CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    SetDeviceOpener([c = counts_](int index) -> std::unique_ptr<SerialDevice> {
-      auto real = OpenSystemDevice(index);
+    link_.ports.opener = [c = counts_](int index,
+                                       std::string* failure) -> std::unique_ptr<SerialDevice> {
+      auto real = OpenSystemDevice(index, failure);
       if (!real) return nullptr;
       return std::make_unique<CountingDevice>(std::move(real), c);
-    });
+    };
   }
   void TearDown() override {
-    CloseLink(1);
+    CloseLink(link_, 1);
     CoreTest::TearDown();
   }
   // The waits of the worker while the test sleeps for `ms`.
@@ -72,21 +74,28 @@ class WorkerTest : public CoreTest {
   std::shared_ptr<WaitCounts> counts_ = std::make_shared<WaitCounts>();
 };
 
-TEST_F(WorkerTest, AnIdleLinkLooksAtTheLineEveryTwentyMilliseconds) {
+TEST_F(WorkerTest, AnIdleLinkWakesItsWorkerAboutOnceASecond) {
   PtyPeer peer;
-  ASSERT_EQ(OpenLink(1, 9600, 1), 0);
-  ASSERT_TRUE(WorkerRunning());
-  SleepMs(100);
-  // One wait of at most 20 ms a cycle: about 50 a second, never more (a
-  // loaded machine may make them fewer).
-  const int waits = WaitsDuring(1000);
-  EXPECT_LE(waits, 60);
-  EXPECT_LE(counts_->longest.load(), 20);
+  ASSERT_EQ(OpenLink(link_, 1, 9600, 1), Outcome::kDone);
+  ASSERT_TRUE(link_.worker.running.load());
+  // Nothing is due: the worker waits on the line, a second at most at a time.
+  const unsigned before = link_.worker.wakes.load();
+  SleepMs(3000);
+  EXPECT_LE(link_.worker.wakes.load() - before, 4u);
+  EXPECT_LE(counts_->longest.load(), 1000);
 
-  // Input still wakes the worker at once: a frame is acknowledged well
-  // within one cycle.
+  // Input wakes it at once: a frame is acknowledged long before the wait
+  // would have ended.
+  const auto t0 = std::chrono::steady_clock::now();
   peer.WriteFrame(".+0000}");
   EXPECT_EQ(peer.Read(1000, 1), Bytes{velto::kACK});
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+
+  // And so does the stop request: the close does not wait out the wait.
+  const auto t1 = std::chrono::steady_clock::now();
+  CloseLink(link_, 1);
+  EXPECT_FALSE(link_.worker.running.load());
+  EXPECT_LT(std::chrono::steady_clock::now() - t1, std::chrono::milliseconds(500));
 }
 
 TEST_F(WorkerTest, OpeningTheLinkWaitsOnlyUntilTheWorkerRuns) {
@@ -96,19 +105,19 @@ TEST_F(WorkerTest, OpeningTheLinkWaitsOnlyUntilTheWorkerRuns) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+    ASSERT_EQ(OpenLink(link_, 1, 9600, 1), Outcome::kDone);
     best = std::min(
         best,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
-    EXPECT_TRUE(WorkerRunning());
-    CloseLink(1);
+    EXPECT_TRUE(link_.worker.running.load());
+    CloseLink(link_, 1);
   }
   EXPECT_LT(best, 40.0);
 }
 
 TEST_F(WorkerTest, ALineThatHangsUpDoesNotSpinTheWorker) {
   auto peer = std::make_unique<PtyPeer>();
-  ASSERT_EQ(OpenLink(1, 9600, 1), 0);
+  ASSERT_EQ(OpenLink(link_, 1, 9600, 1), Outcome::kDone);
   SleepMs(100);
   peer->HangUp();
   SleepMs(50);
@@ -117,7 +126,7 @@ TEST_F(WorkerTest, ALineThatHangsUpDoesNotSpinTheWorker) {
   EXPECT_LE(WaitsDuring(1000), 60);
   // And a frame queued meanwhile fails as a failed transmission, promptly.
   const std::uint8_t text[] = {'*', '3', '4'};
-  EXPECT_EQ(QueueFrame(text, 3), -1);
+  EXPECT_EQ(QueueFrame(link_, text, 3), Outcome::kFailed);
 }
 
 }  // namespace
