@@ -29,7 +29,7 @@
 
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"

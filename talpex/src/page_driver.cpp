@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "velto/cp1252.h"
 
 namespace talpex::cli {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 namespace talpex::cli {
 

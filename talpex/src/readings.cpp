@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "composer/model_line.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
+#include "page/model_line.h"
 #include "page_driver.h"
 #include "reading_json.h"
 #include "velto/cp1252.h"

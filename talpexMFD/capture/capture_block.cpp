@@ -1,4 +1,4 @@
-#include "capture_block.h"
+#include "capture/capture_block.h"
 
 namespace talpex {
 

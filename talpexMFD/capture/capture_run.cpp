@@ -1,8 +1,8 @@
-#include "capture_run.h"
+#include "capture/capture_run.h"
 
-#include "capture_block.h"
-#include "capture_command.h"
-#include "capture_file_name.h"
+#include "capture/capture_block.h"
+#include "capture/capture_command.h"
+#include "capture/capture_file_name.h"
 #include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
 

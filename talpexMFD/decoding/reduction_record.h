@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 
 namespace talpex {
 

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "reduction_record.h"
+#include "decoding/reduction_record.h"
 
 namespace talpex {
 

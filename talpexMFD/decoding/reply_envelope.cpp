@@ -1,4 +1,4 @@
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 
 #include "velto/cp1252.h"
 

@@ -1,8 +1,8 @@
-#include "totals_decoder.h"
+#include "decoding/totals_decoder.h"
 
 #include <span>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 
 namespace talpex {
 

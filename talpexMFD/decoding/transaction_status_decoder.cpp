@@ -1,8 +1,8 @@
-#include "transaction_status_decoder.h"
+#include "decoding/transaction_status_decoder.h"
 
 #include <span>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
 
 namespace talpex {

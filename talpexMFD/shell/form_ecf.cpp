@@ -29,12 +29,12 @@
 #include "capture_view.h"
 #include "clock_texts.h"
 #include "command_link.h"
-#include "composer/model_line.h"
 #include "dialogs.h"
 #include "flow_layout.h"
 #include "form_sobre.h"
 #include "handler_hub.h"
 #include "link_runner.h"
+#include "page/model_line.h"
 #include "page_builder.h"
 #include "page_table.h"
 

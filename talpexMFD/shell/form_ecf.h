@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "composer/page_model.h"
 #include "controls.h"
+#include "page/page_model.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "composer/registry.h"
-#include "composer/report_composers.h"
+#include "commands/registry.h"
+#include "commands/report_composers.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "printer/printer.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <set>
 
-#include "composer/model_line.h"
+#include "page/model_line.h"
 #include "page_table.h"
 #include "scripted_link.h"
 

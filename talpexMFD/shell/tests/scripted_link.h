@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "command_link.h"
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 

@@ -1,0 +1,72 @@
+// Pages of the authentication, drawer and cheque commands 20 to 26 (ESC.23
+// is a status reading and lives with the reports). Radio buttons name the
+// titled frame that groups them.
+#include "commands/auth_composers.h"
+#include "commands/auth_rules.h"
+#include "commands/registry.h"
+
+namespace talpex {
+
+namespace {
+
+using K = FieldKind;
+
+// ESC.20 Autenticação
+constexpr FieldSpec kFields20[] = {
+    {"GbAtributo20", K::Group, " Atributo de Impressão "},
+    {"Atr20_00", K::Radio, "0", "1", 0, "", "GbAtributo20"},
+    {"Atr20_01", K::Radio, "1", "", 0, "", "GbAtributo20"},
+    {"Atr20_02", K::Radio, "2", "", 0, "", "GbAtributo20"},
+    {"GbLogotipo20", K::Group, " Imprime Logotipo ? "},
+    {"Sim20", K::Radio, "Sim", "", 0, "", "GbLogotipo20"},
+    {"Nao20", K::Radio, "Nao", "1", 0, "", "GbLogotipo20"},
+    {"EdCabec", K::Edit, "Cabeçalho", "", 1},
+    {"EdCodigo20", K::Edit, "Código", "", 15},
+    {"GbLiquido20", K::Group, " Valor Líquido ? "},
+    {"Sim20_1", K::Radio, "Sim", "", 0, "", "GbLiquido20"},
+    {"Nao20_2", K::Radio, "Nao", "1", 0, "", "GbLiquido20"},
+};
+
+// ESC.21 Abrir Gaveta
+constexpr FieldSpec kFields21[] = {
+    {"GbSemParametros21", K::Group, "COMANDO SEM PARÂMETROS"},
+};
+
+// ESC.24 Impressão de cheques. EdData24 gets today's date when the main
+// window is activated.
+constexpr FieldSpec kFields24[] = {
+    {"EdBanco", K::Edit, "No Banco", "001", 3},
+    {"EdValor24", K::MaskEdit, "Valor", "150,45", 12},
+    {"EdTexto1", K::Edit, "Informações Adicionais", "TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ",
+     60},
+    {"Edtexto2", K::Edit, "", "VERSO DO CHEQUE", 60},
+    {"GbAno24", K::Group, " Dígitos no ANO "},
+    {"Ano1", K::Radio, "1", "", 0, "", "GbAno24"},
+    {"Ano2", K::Radio, "2", "1", 0, "", "GbAno24"},
+    {"Ano3", K::Radio, "3", "", 0, "", "GbAno24"},
+    {"Ano4", K::Radio, "4", "", 0, "", "GbAno24"},
+    {"GbVerso24", K::Group, "Impressão das Informações Adicionais"},
+    {"EdVerso1", K::Radio, "Verso (Antes)", "", 0, "", "GbVerso24"},
+    {"EdVerso2", K::Radio, "Verso (Depois)", "1", 0, "", "GbVerso24"},
+    {"EdVerso3", K::Radio, "Frente (Inferior)", "", 0, "", "GbVerso24"},
+    {"EdData24", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"},
+};
+constexpr Handler kHandlers24[] = {
+    {"EdBanco", Event::Exit, EdBancoExit},
+    {"EdValor24", Event::Exit, EdValor24Exit},
+    {"EdData24", Event::Exit, EdData24Exit},
+};
+
+constexpr CommandPage kAuthPages[] = {
+    {20, kFields20, Compose20}, {21, kFields21, Compose21},
+    {22, {}, Compose22},        {24, kFields24, Compose24, kHandlers24},
+    {25, {}, Compose25},        {26, {}, Compose26},
+};
+
+}  // namespace
+
+std::span<const CommandPage> AuthCommands() {
+  return kAuthPages;
+}
+
+}  // namespace talpex

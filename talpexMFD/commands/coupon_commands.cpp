@@ -1,0 +1,263 @@
+// Pages of the coupon and voucher commands: ESC.01 to ESC.12, ESC.17 and
+// ESC.19. Each page lists its controls in the order the operator meets them;
+// radio buttons and boxes name the titled frame they sit in, and a frame
+// groups its radio buttons.
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "commands/coupon_composers.h"
+#include "commands/coupon_lists.h"
+#include "commands/coupon_rules.h"
+#include "commands/registry.h"
+
+namespace talpex {
+
+namespace {
+
+using K = FieldKind;
+
+// CBIndic09's list: an empty line shown at start, the 37 indicators, then
+// five empty lines.
+constexpr std::size_t kTrailingEmptyItems = 5;
+
+constexpr std::size_t IndicatorComboSize() {
+  std::size_t n = kTrailingEmptyItems + 1;  // the empty lines' separators, the final NUL
+  for (std::string_view item : kIndicatorItems) n += 1 + item.size();
+  return n;
+}
+
+constexpr std::array<char, IndicatorComboSize()> kIndicatorCombo = [] {
+  std::array<char, IndicatorComboSize()> out{};
+  std::size_t at = 0;
+  for (std::string_view item : kIndicatorItems) {
+    out[at++] = '\n';
+    for (char c : item) out[at++] = c;
+  }
+  for (std::size_t i = 0; i < kTrailingEmptyItems; ++i) out[at++] = '\n';
+  out[at] = '\0';
+  return out;
+}();
+
+// ESC.01 Lançar item vendido
+constexpr FieldSpec kFields01[] = {
+    {"EdCodigo", K::Edit, "Código", "7890000000001", 13},
+    {"EdQtde", K::MaskEdit, "Quantidade:", "1,000", 7},
+    {"EdUnitario", K::MaskEdit, "Preço Unitário", "1,00", 9},
+    {"GbDecimais01", K::Group, "Decimais"},
+    {"sbDecimais", K::Button, "2", "", 0, "", "GbDecimais01"},
+    {"EdTotal", K::MaskEdit, "Preço Total", "1,00", 10},
+    {"EdDescricao", K::Edit, "Descrição", "PRODUTO NOVO", 24},
+    {"EdTributacao", K::Edit, "Tributação", "F", 3},
+    {"EdTamcod", K::Edit, "TamCod (Opcional)", "00", 2},
+    {"Descricaop", K::Memo, "Descrição Complementar (Opcional)", "Complementar", 209},
+};
+constexpr Handler kHandlers01[] = {
+    {"EdQtde", Event::Exit, EdQtdeExit},           {"EdUnitario", Event::Exit, EdUnitarioExit},
+    {"sbDecimais", Event::Click, SbDecimaisClick}, {"EdTotal", Event::Exit, EdTotalExit},
+    {"EdTamcod", Event::Exit, EdTamcodExit},
+};
+
+// ESC.02 Desconto sobre o item anterior
+constexpr FieldSpec kFields02[] = {
+    {"Texto02", K::Edit, "Texto:", "DESC 10%", 10},
+    {"Valor02", K::MaskEdit, "Valor:", "1,00"},
+    {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5},
+    {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "},
+};
+constexpr Handler kHandlers02[] = {
+    {"Valor02", Event::Exit, Valor02Exit},
+    {"Taxa02", Event::Exit, Taxa02Exit},
+    {"Item02", Event::Exit, EdItemExit},  // rewrites ESC.04's EdItem, not Item02
+};
+
+// ESC.03 Desconto sobre cupom
+constexpr FieldSpec kFields03[] = {
+    {"Texto03", K::Edit, "Texto:", "DESCONTO", 10},
+    {"Valor03", K::MaskEdit, "Valor:", "1,00"},
+    {"Taxa03", K::MaskEdit, "Taxa (%):", "10,00"},
+    {"GbSubtotal03", K::Group, " Imprime Subtotal ? "},
+    {"RadioButton1", K::Radio, "Sim", "1", 0, "", "GbSubtotal03"},
+    {"RadioButton2", K::Radio, "Não", "", 0, "", "GbSubtotal03"},
+};
+constexpr Handler kHandlers03[] = {
+    {"Valor03", Event::Exit, Valor03Exit},
+    {"Taxa03", Event::Exit, Taxa03Exit},
+};
+
+// ESC.04 Cancelar item vendido
+constexpr FieldSpec kFields04[] = {
+    {"EdItem", K::MaskEdit, "No Item a cancelar:", "001", 3, "999;0; "},
+};
+constexpr Handler kHandlers04[] = {
+    {"EdItem", Event::Exit, EdItemExit},
+};
+
+// ESC.05 Cancelar cupom anterior
+constexpr FieldSpec kFields05[] = {
+    {"GbSemParametros05", K::Group, "COMANDO SEM PARÂMETROS"},
+};
+
+// ESC.06 Transferência entre formas de pagamento
+constexpr FieldSpec kFields06[] = {
+    {"EdCodD", K::Edit, "Meio Pagamento Débito", "01", 2},
+    {"EdValorD", K::MaskEdit, "Valor Débito", "0,10"},
+    {"EdCodC", K::Edit, "Meio Pagamento Crédito", "02", 2},
+    {"EdValorC", K::MaskEdit, "Valor Crédito", "0,10"},
+};
+constexpr Handler kHandlers06[] = {
+    {"EdValorD", Event::Exit, EdValorDExit},
+    {"EdValorC", Event::Exit, EdValorCExit},
+};
+
+// ESC.07 Somar em acumulador não fiscal
+constexpr FieldSpec kFields07[] = {
+    {"EdCodigo07", K::Edit, "Código", "01", 2},
+    {"EdValor07", K::MaskEdit, "Valor", "100,00", 12},
+    {"EdDescricao07", K::Edit, "Descrição", "", 40},
+};
+constexpr Handler kHandlers07[] = {
+    {"EdCodigo07", Event::Exit, EdCodigo07Exit},
+    {"EdValor07", Event::Exit, EdValor07Exit},
+};
+
+// ESC.08 Impressão de texto não fiscal
+constexpr FieldSpec kFields08[] = {
+    {"GbAtributo08", K::Group, " Atributo de Impressão "},
+    {"At08_00", K::Radio, "0 - Caracter Condensado", "1", 0, "", "GbAtributo08"},
+    {"At08_01", K::Radio, "1 - Caracter Normal", "", 0, "", "GbAtributo08"},
+    {"At08_02", K::Radio, "2 - Caracter Expandido", "", 0, "", "GbAtributo08"},
+    {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "GbAtributo08"},
+    {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "GbAtributo08"},
+    {"At08_09", K::Radio, "9 - Avança Linha", "", 0, "", "GbAtributo08"},
+    {"At08_Fim", K::Radio, "Sem Argumentos - Fim relatório gerencial", "", 0, "", "GbAtributo08"},
+    {"Descricao08", K::Memo, "Descrição",
+     "Texto Livre Texto Livre Texto Livre Texto Livre Texto Livre", 512},
+};
+
+// ESC.09 Impressão de indicadores
+constexpr FieldSpec kFields09[] = {
+    {"CBIndic09", K::Combo, "Indicador", kIndicatorCombo.data()},
+    {"GbAtributo09", K::Group, " Atributo de Impressão "},
+    {"AT9_00", K::Radio, "0", "1", 0, "", "GbAtributo09"},
+    {"AT9_01", K::Radio, "1", "", 0, "", "GbAtributo09"},
+    {"AT9_02", K::Radio, "2", "", 0, "", "GbAtributo09"},
+    {"EdDescricao09", K::Edit, "Descrição", "", 39},
+    {"EdIndicador09", K::Edit, "", "", 40},  // IndicatorList
+    {"BtAplicar09", K::Button, "&Aplicar"},
+    {"BtLimpar09", K::Button, "&Limpar"},
+};
+constexpr Handler kHandlers09[] = {
+    {"BtAplicar09", Event::Click, BtAplicar09Click},
+    {"BtLimpar09", Event::Click, BtLimpar09Click},
+};
+
+// ESC.10 Totalizar cupom
+constexpr FieldSpec kFields10[] = {
+    {"EdCodigo10", K::Edit, "Código", "01", 2},
+    {"EdValor10", K::MaskEdit, "Valor", "100,00"},
+    {"EdTexto10", K::Edit, "Texto", "", 40},
+    {"EdTexto10_1", K::Edit, "", "", 40},
+    {"EdFinaliza10", K::Edit, "", "01000000010000", 40},  // PaymentList
+    {"BtAplica10", K::Button, "&Aplicar"},
+    {"BtLimpar10", K::Button, "&Limpar"},
+};
+constexpr Handler kHandlers10[] = {
+    {"EdCodigo10", Event::Exit, EdCodigo10Exit},
+    {"EdValor10", Event::Exit, EdValor10Exit},
+    {"BtAplica10", Event::Click, BtAplica10Click},
+    {"BtLimpar10", Event::Click, BtLimpar10Click},
+};
+
+// ESC.11 Acréscimo
+constexpr FieldSpec kFields11[] = {
+    {"EdCodigo11", K::Edit, "Código", "51"},
+    {"EdPerc11", K::MaskEdit, "Percentual", "00,00"},
+    {"EdValor11", K::MaskEdit, "Valor", "", 11},
+    {"GbSubtotal11", K::Group, " Imprime Subtotal ? "},
+    {"Sim11", K::Radio, "Sim", "1", 0, "", "GbSubtotal11"},
+    {"Nao11", K::Radio, "Nao", "", 0, "", "GbSubtotal11"},
+};
+constexpr Handler kHandlers11[] = {
+    {"EdCodigo11", Event::Exit, EdCodigo11Exit},
+    {"EdPerc11", Event::Exit, EdPerc11Exit},
+    {"EdValor11", Event::Exit, EdValor11Exit},
+};
+
+// ESC.12 Fechar cupom
+constexpr FieldSpec kFields12[] = {
+    {"GbComando12", K::Group, "Comando"},
+    {"CB_12", K::Check, "Sem Parâmetros", "", 0, "", "GbComando12"},
+    {"GbVinculado12", K::Group, " Comprovante Vinculado "},
+    {"Sim1_12", K::Radio, "Sim", "", 0, "", "GbVinculado12"},
+    {"Nao1_12", K::Radio, "Não", "1", 0, "", "GbVinculado12"},
+    {"GbSegundo12", K::Group, " Segundo Cupom "},
+    {"Sim2_12", K::Radio, "Sim", "", 0, "", "GbSegundo12"},
+    {"Nao2_12", K::Radio, "Não", "1", 0, "", "GbSegundo12"},
+    {"EdAtr1", K::Edit, "", "2", 1},
+    {"Edmsg1", K::Edit, "", "VOLTE SEMPRE !", 60},
+    {"EdAtr2", K::Edit, "", "1", 1},
+    {"EdMsg2", K::Edit, "", "Somos gratos pela preferencia !", 60},
+    {"EdAtr3", K::Edit, "", " ", 1},
+    {"EdMsg3", K::Edit, "", "", 60},
+    {"EdAtr4", K::Edit, "", " ", 1},
+    {"EdMsg4", K::Edit, "", "", 60},
+    {"EdAtr5", K::Edit, "", " ", 1},
+    {"EdMsg5", K::Edit, "", "", 60},
+    {"Edatr6", K::Edit, "", " ", 1},
+    {"EdMsg6", K::Edit, "", "", 60},
+    {"EdAtr7", K::Edit, "", " ", 1},
+    {"EdMsg7", K::Edit, "", "", 60},
+    {"EdAtr8", K::Edit, "", " ", 1},
+    {"EdMsg8", K::Edit, "", "", 60},
+    {"GbGuilhotina12", K::Group, "Gulhotina"},
+    {"ESC12_GUILH0", K::Radio, "0 - Posicional para corte manual", "", 0, "", "GbGuilhotina12"},
+    {"ESC12_GUILH1", K::Radio, "1 - Posicional para eventual corte", "", 0, "", "GbGuilhotina12"},
+    {"ESC12_GUILH2", K::Radio, "2 - Corta bobina", "", 0, "", "GbGuilhotina12"},
+};
+
+// ESC.17 Abrir cupom fiscal
+constexpr FieldSpec kFields17[] = {
+    {"EdCGC17", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
+};
+
+// ESC.19 Abrir comprovante
+constexpr FieldSpec kFields19[] = {
+    {"EdTitulo", K::Edit, "Título", "", 2},
+    {"EdCOO", K::Edit, "C.O.O.", "", 4},
+    {"EdMod19", K::Edit, "Modalidade", "", 2},
+    {"EdCGC19", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
+    {"GbVia19", K::Group, "Imprime 2a Via Comprovante ? "},
+    {"Via2", K::Check, "SIM", "", 0, "", "GbVia19"},
+    {"Nparcelas", K::Edit, "Parcelas", "", 2},
+};
+constexpr Handler kHandlers19[] = {
+    {"EdTitulo", Event::Exit, EdTituloExit},   {"EdCOO", Event::Exit, EdCOOExit},
+    {"EdMod19", Event::Exit, EdMod19Exit},     {"EdCGC19", Event::Exit, EdMod19Exit},
+    {"Nparcelas", Event::Exit, NparcelasExit},
+};
+
+constexpr CommandPage kCouponPages[] = {
+    {1, kFields01, Compose01, kHandlers01},
+    {2, kFields02, Compose02, kHandlers02},
+    {3, kFields03, Compose03, kHandlers03},
+    {4, kFields04, Compose04, kHandlers04},
+    {5, kFields05, Compose05},
+    {6, kFields06, Compose06, kHandlers06},
+    {7, kFields07, Compose07, kHandlers07},
+    {8, kFields08, Compose08},
+    {9, kFields09, Compose09, kHandlers09},
+    {10, kFields10, Compose10, kHandlers10},
+    {11, kFields11, Compose11, kHandlers11},
+    {12, kFields12, Compose12},
+    {17, kFields17, Compose17},
+    {19, kFields19, Compose19, kHandlers19},
+};
+
+}  // namespace
+
+std::span<const CommandPage> CouponCommands() {
+  return kCouponPages;
+}
+
+}  // namespace talpex
