@@ -22,7 +22,6 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -43,7 +42,7 @@ class InstantLink : public talpex::shell::CommandLink {
  public:
   explicit InstantLink(long count) : count_(count) {}
   bool open(int, int, int) override { return true; }
-  void send(const char*, std::uint8_t reply[256]) override {
+  std::string send(const std::string&) override {
     std::string text;
     if (served_ == count_) {
       text = ".]}";
@@ -55,8 +54,7 @@ class InstantLink : public talpex::shell::CommandLink {
       text.append(6 + 125 - text.size(), static_cast<char>('A' + served_ % 26));
       text += '}';
     }
-    reply[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(reply + 1, text.data(), text.size());
+    return text;
   }
   void close(int) override {}
 

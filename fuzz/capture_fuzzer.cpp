@@ -9,6 +9,7 @@
 #include "fuzz_target.h"
 #include "page/tests/map_fields.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t continues = 0;
   const talpex::SendFn send = [&](std::string_view command) {
     FUZZ_CHECK(command.starts_with("\x1b.") && command.ends_with("}"));
-    if (command == talpex::kContinueCommand) ++continues;
-    return next < replies.size() ? replies[next++] : std::string(talpex::kEndOfDataReply);
+    if (command == velto::kContinueCommand) ++continues;
+    return next < replies.size() ? replies[next++] : std::string(velto::kEndOfDataReply);
   };
   int events = 0;
   talpex::CaptureState state;

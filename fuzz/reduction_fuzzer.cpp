@@ -7,6 +7,7 @@
 
 #include "decoding/reduction_decoder.h"
 #include "fuzz_target.h"
+#include "velto/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string> replies = fuzz::SplitAfterBrace(fuzz::AsText(data, size), 256);
@@ -15,13 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t interruptions = 0;
   const talpex::SendFn send = [&](std::string_view command) {
     FUZZ_CHECK(interruptions == 0);  // nothing follows the interruption
-    if (command == talpex::kInterruptCommand) {
+    if (command == velto::kInterruptCommand) {
       ++interruptions;
       return std::string(".+0000}");
     }
-    FUZZ_CHECK(command == talpex::kContinueCommand);
+    FUZZ_CHECK(command == velto::kContinueCommand);
     ++sent;
-    return next < replies.size() ? replies[next++] : std::string(talpex::kEndOfDataReply);
+    return next < replies.size() ? replies[next++] : std::string(velto::kEndOfDataReply);
   };
   const std::string first = replies.empty() ? std::string() : replies[0];
   const talpex::ReductionOutcome outcome = talpex::ProcessReductionReply(first, send);
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // only when it ended with the end-of-data reply.
   FUZZ_CHECK(interruptions == 0);
   FUZZ_CHECK(!outcome.replyText.starts_with(".+"));
-  FUZZ_CHECK(outcome.infoText.has_value() == (outcome.replyText == talpex::kEndOfDataReply));
+  FUZZ_CHECK(outcome.infoText.has_value() == (outcome.replyText == velto::kEndOfDataReply));
   FUZZ_CHECK(sent == blocks);
   if (outcome.infoText) FUZZ_CHECK(fuzz::IsUtf8(*outcome.infoText));
 

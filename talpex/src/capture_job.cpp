@@ -10,6 +10,7 @@
 #include "progress_line.h"
 #include "terminal.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace talpex::cli {
 
@@ -142,15 +143,15 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   bool interrupted = false;
   ReplyKind failure = ReplyKind::Accepted;
   SendFn send = [&](std::string_view command) -> std::string {
-    if (command == kContinueCommand && Interrupted()) {
+    if (command == velto::kContinueCommand && Interrupted()) {
       // Ctrl-C: the printer stops its reading, and the run ends here as at
       // the end of the data; no block received is left out of the file.
       interrupted = true;
-      link.Send(kInterruptCommand);
-      return std::string(kEndOfDataReply);
+      link.Send(velto::kInterruptCommand);
+      return std::string(velto::kEndOfDataReply);
     }
     std::string reply = link.Send(command);
-    if (command != kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
+    if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
       failure = KindOf(reply);
     return reply;
   };

@@ -13,8 +13,4 @@ std::string ReplyFieldUtf8(std::string_view reply, std::size_t position, std::si
   return velto::Cp1252ToUtf8(ReplyField(reply, position, length));
 }
 
-bool IsRefusedReply(std::string_view reply) {
-  return reply.starts_with(".-");
-}
-
 }  // namespace talpex

@@ -1,6 +1,7 @@
 #include "form_ecf.h"
 
 #include <velto/cp1252.h>
+#include <velto/protocol.h>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "capture/capture_page.h"
 #include "capture_view.h"
@@ -40,9 +40,6 @@
 
 namespace talpex::shell {
 namespace {
-
-constexpr char kInterrupt[] = "\x1b.41N}";
-constexpr int kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
 QString Shown(const std::string& cp1252) {
   return QString::fromStdString(velto::Cp1252ToUtf8(cp1252));
@@ -76,16 +73,14 @@ void BlackArea(QPlainTextEdit* area, const char* name, const char* color) {
 
 }  // namespace
 
-// The printer as the reply rules reach it: each command through SendBuffer,
-// each reply into a buffer of its own.
+// The printer as the reply rules reach it: each command within SendBuffer's
+// limit.
 class TFormECF::LinkExchange : public Exchange {
  public:
   explicit LinkExchange(TFormECF& form) : form_(form) {}
   std::string send(std::string_view command) override {
-    if (!form_.copyToSendBuffer(command)) return {};
-    std::array<std::uint8_t, 256> reply{};
-    form_.runner_->send(form_.sendBuffer_.data(), reply.data());
-    return std::string(reinterpret_cast<const char*>(reply.data()) + 1, reply[0]);
+    if (!form_.fitsSendBuffer(command.size())) return {};
+    return form_.runner_->send(std::string(command));
   }
 
  private:
@@ -194,8 +189,8 @@ QWidget* TFormECF::buildPortBands() {
   QGroupBox* speed =
       Band(QStringLiteral("GroupBox31"), QStringLiteral(" Velocidade de Comunicação"));
   auto* speedRow = Row(speed);
-  for (int i = 0; i < 5; ++i) {
-    speed_[i] = new QRadioButton(QString::number(kSpeeds[i]));
+  for (std::size_t i = 0; i < speed_.size(); ++i) {
+    speed_[i] = new QRadioButton(QString::number(velto::kLineSpeeds[i]));
     speed_[i]->setObjectName(QStringLiteral("v%1").arg(i + 1));
     speedRow->addWidget(speed_[i]);
   }
@@ -503,11 +498,11 @@ void TFormECF::Button2Click() {
     com_[0]->setChecked(true);
   }
   int baud = 0;
-  for (int i = 0; i < 5 && baud == 0; ++i) {
-    if (speed_[i]->isChecked()) baud = kSpeeds[i];
+  for (std::size_t i = 0; i < speed_.size() && baud == 0; ++i) {
+    if (speed_[i]->isChecked()) baud = velto::kLineSpeeds[i];
   }
   if (baud == 0) {
-    baud = kSpeeds[0];
+    baud = velto::kLineSpeeds[0];
     speed_[0]->setChecked(true);
   }
   runner_->close(port);
@@ -600,16 +595,8 @@ void TFormECF::BtEnviaClick() {
   memoComando_->clear();
   memoComando_->appendPlainText(Shown(commandText_));
   SetBusyCursor(1);
-  std::memcpy(sendBuffer_.data(), commandText_.data(), commandText_.size());
-  std::size_t length = commandText_.size();
-  if (!commandTail_.empty()) {
-    memoComando_->appendPlainText(Shown(commandTail_));
-    std::memcpy(sendBuffer_.data() + length, commandTail_.data(), commandTail_.size());
-    length += commandTail_.size();
-  }
-  sendBuffer_[length] = '\0';
-  sendBuffered(replyBuffer_.data());
-  replyText_.assign(reinterpret_cast<const char*>(replyBuffer_.data()) + 1, replyBuffer_[0]);
+  if (!commandTail_.empty()) memoComando_->appendPlainText(Shown(commandTail_));
+  replyText_ = runner_->send(commandText_ + commandTail_);
 
   if (page && page->onReply) {
     LinkExchange exchange(*this);
@@ -625,26 +612,14 @@ void TFormECF::BtEnviaClick() {
   btEnvia_->setEnabled(true);
 }
 
-void TFormECF::sendBuffered(std::uint8_t reply[256]) {
-  reply[0] = 0;
-  runner_->send(sendBuffer_.data(), reply);
-}
-
-bool TFormECF::copyToSendBuffer(std::string_view command) {
-  if (!fitsSendBuffer(command.size())) return false;
-  std::memcpy(sendBuffer_.data(), command.data(), command.size());
-  sendBuffer_[command.size()] = '\0';
-  return true;
-}
-
 // The capture's exchanges: the window keeps handling its events while a
 // block is awaited, and "&Cancelar" ends the wait at once (the reply of that
 // exchange, when it comes, is dropped). Once the run is cancelled nothing
 // more is waited for: what it still sends goes out behind the exchange
 // under way.
 std::string TFormECF::sendDuringCapture(std::string_view command) {
-  if (!copyToSendBuffer(command)) return {};
-  std::string text(sendBuffer_.data(), command.size());
+  if (!fitsSendBuffer(command.size())) return {};
+  std::string text(command);
   if (state_.captureCancelled) {
     runner_->sendLater(std::move(text));
     return {};
@@ -658,11 +633,10 @@ void TFormECF::BtCancelaClick() {
     // The printer's reply is not looked at. During a capture the window
     // does not wait for it: it goes out on the link's thread, after the
     // capture's exchange under way.
-    std::memcpy(sendBuffer_.data(), kInterrupt, sizeof kInterrupt);
     if (capture_->running()) {
-      runner_->sendLater(sendBuffer_.data());
+      runner_->sendLater(std::string(velto::kInterruptCommand));
     } else {
-      runner_->sendAndForget(sendBuffer_.data());
+      runner_->sendAndForget(std::string(velto::kInterruptCommand));
     }
     SetBusyCursor(0);
     showMessage(QStringLiteral("Operação Cancelada"));

@@ -14,6 +14,7 @@
 
 #include "controls.h"
 #include "page/page_model.h"
+#include "velto/protocol.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -104,9 +105,7 @@ class TFormECF : public QWidget {
   void setOuterHeight(int height);
   void showMessage(const QString& text);
   int firstCheckedPort() const;
-  void sendBuffered(std::uint8_t reply[256]);
   bool fitsSendBuffer(std::size_t length);
-  bool copyToSendBuffer(std::string_view command);
   std::string sendDuringCapture(std::string_view command);
 
   std::unique_ptr<LinkRunner> runner_;  // every call of the command link goes through it
@@ -123,8 +122,6 @@ class TFormECF : public QWidget {
   std::string commandText_;
   std::string commandTail_;
   std::string replyText_;
-  std::array<char, kMaxCommand + 1> sendBuffer_{};
-  std::array<std::uint8_t, 256> replyBuffer_{};
 
   bool activated_ = false;
   int outerHeight_ = kCompactHeight;
@@ -134,7 +131,7 @@ class TFormECF : public QWidget {
   QWidget* form_ = nullptr;
   std::array<QRadioButton*, 5> com_{};
   QLineEdit* tempo_ = nullptr;
-  std::array<QRadioButton*, 5> speed_{};
+  std::array<QRadioButton*, velto::kLineSpeeds.size()> speed_{};
   QPushButton* button2_ = nullptr;
   QLabel* labelPorta_ = nullptr;
   QWidget* pageControl_ = nullptr;
