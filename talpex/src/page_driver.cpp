@@ -41,6 +41,11 @@ std::string PageDriver::RadioWithCaption(std::string_view caption) const {
   return {};
 }
 
+LineCondition PageDriver::LineOf(std::string_view name) const {
+  const FieldSpec* spec = Spec(*page_, name);
+  return spec ? spec->line : LineCondition::Any;
+}
+
 void PageDriver::Click(std::string_view name) {
   if (const FieldSpec* spec = Spec(*page_, name); spec && spec->kind == FieldKind::Radio) {
     for (const FieldSpec& f : page_->fields)

@@ -35,6 +35,8 @@ const char* LineName(LineCondition condition) {
       return "the Kova line (--line kova)";
     case LineCondition::Pirel:
       return "the Pirel line (--line pirel)";
+    case LineCondition::Any:
+      return "any line";
   }
   return "";
 }
@@ -49,11 +51,10 @@ std::string TypeRadio(PageDriver& page, const std::string& type, const ConsoleSt
     error = "no type \"" + type + "\" on this reading";
     return {};
   }
-  for (const ModelLineRow& row : ModelLineTable()) {
-    if (radio == row.control && !Holds(row.enabledWhen, state.line, state.qx)) {
-      error = "type " + caption + " is only for " + LineName(row.enabledWhen);
-      return {};
-    }
+  const LineCondition line = page.LineOf(radio);
+  if (!Holds(line, state.line, state.qx)) {
+    error = "type " + caption + " is only for " + LineName(line);
+    return {};
   }
   return radio;
 }

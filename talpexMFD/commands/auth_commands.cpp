@@ -49,7 +49,7 @@ constexpr FieldSpec kFields24[] = {
     {"EdVerso1", K::Radio, "Verso (Antes)", "", 0, "", "GbVerso24"},
     {"EdVerso2", K::Radio, "Verso (Depois)", "1", 0, "", "GbVerso24"},
     {"EdVerso3", K::Radio, "Frente (Inferior)", "", 0, "", "GbVerso24"},
-    {"EdData24", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"},
+    With(kDateAtStart, {"EdData24", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"}),
 };
 constexpr Handler kHandlers24[] = {
     {"EdBanco", Event::Exit, EdBancoExit},
@@ -58,9 +58,30 @@ constexpr Handler kHandlers24[] = {
 };
 
 constexpr CommandPage kAuthPages[] = {
-    {20, kFields20, Compose20}, {21, kFields21, Compose21},
-    {22, {}, Compose22},        {24, kFields24, Compose24, kHandlers24},
-    {25, {}, Compose25},        {26, {}, Compose26},
+    {.number = 20,
+     .fields = kFields20,
+     .compose = Compose20,
+     .selector =
+         {"TabSheet20", "ESC.20", "Autenticação", "", {"Atr20_00", "Atr20_01", "Atr20_02"}}},
+    {.number = 21,
+     .fields = kFields21,
+     .compose = Compose21,
+     .selector = {"TabSheet21", "ESC.21", "Abrir Gaveta", kSendButton}},
+    {.number = 22,
+     .compose = Compose22,
+     .selector = {"TabSheet22", "ESC.22", "Status da gaveta", kSendButton}},
+    {.number = 24,
+     .fields = kFields24,
+     .compose = Compose24,
+     .handlers = kHandlers24,
+     .selector = {"TabSheet24", "ESC.24", "Impressão de cheques", "EdBanco"}},
+    {.number = 25,
+     .compose = Compose25,
+     .selector = {"TabSheet25", "ESC.25", "Fechar a impressão de cheques e autenticação",
+                  kSendButton}},
+    {.number = 26,
+     .compose = Compose26,
+     .selector = {"TabSheet26", "ESC.26", "Repete autenticação", kSendButton}},
 };
 
 }  // namespace

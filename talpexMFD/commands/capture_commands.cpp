@@ -33,7 +33,11 @@ constexpr Handler kHandlers[] = {
 };
 
 constexpr CommandPage kPages[] = {
-    {65, kCaptura, ComposeCapture, kHandlers},
+    {.number = 65,
+     .fields = kCaptura,
+     .compose = ComposeCapture,
+     .handlers = kHandlers,
+     .selector = {"TabSheets", "SNSN", "", kSendButton, {"SN1", "SN2", "SN3"}, kCancelOnSelect}},
 };
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace talpex {
 
 namespace {
 
+using C = LineCondition;
+
 using namespace fields;
 
 // ESC.42 and ESC.43 - the drawer coupled to the printer.
@@ -204,23 +206,24 @@ Composition Compose49(Fields& f, ConsoleState&) {
 
 constexpr FieldSpec kPage51[] = {
     Group("LCMC7", "Leitura CMC7 ?"),
-    Radio("S51_cmc7", "Sim", "LCMC7"),
-    Radio("N51_cmc7", "Não", "LCMC7"),
-    Edit("EdBanco51", "No Banco", "001", 3),
-    Masked("EdValor51", "Valor", "150,45", "", 12),
-    Edit("EdTexto1_51", "Informações Adicionais", "TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ",
-         60),
-    Edit("EdTexto2_51", "", "VERSO DO CHEQUE", 60),
+    OnLine(C::Pirel, Radio("S51_cmc7", "Sim", "LCMC7")),
+    OnLine(C::Pirel, Radio("N51_cmc7", "Não", "LCMC7")),
+    OnLine(C::Pirel, Edit("EdBanco51", "No Banco", "001", 3)),
+    OnLine(C::Pirel, Masked("EdValor51", "Valor", "150,45", "", 12)),
+    OnLine(C::Pirel, Edit("EdTexto1_51", "Informações Adicionais",
+                          "TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ", 60)),
+    OnLine(C::Pirel, Edit("EdTexto2_51", "", "VERSO DO CHEQUE", 60)),
     Group("GAno51", " Dígitos no ANO "),
-    Radio("Ano1_51", "1", "GAno51"),
-    Radio("Ano2_51", "2", "GAno51", true),
-    Radio("Ano3_51", "3", "GAno51"),
-    Radio("Ano4_51", "4", "GAno51"),
+    OnLine(C::Pirel, Radio("Ano1_51", "1", "GAno51")),
+    OnLine(C::Pirel, Radio("Ano2_51", "2", "GAno51", true)),
+    OnLine(C::Pirel, Radio("Ano3_51", "3", "GAno51")),
+    OnLine(C::Pirel, Radio("Ano4_51", "4", "GAno51")),
     Group("GInformacoes51", "Impressão das Informações Adicionais"),
-    Radio("EdVerso1_51", "Verso (Antes)", "GInformacoes51"),
-    Radio("EdVerso2_51", "Verso (Depois)", "GInformacoes51", true),
-    Radio("EdVerso3_51", "Frente (Inferior)", "GInformacoes51"),
-    Masked("EdData51", "Data", "  /  /    ", "99/99/9999;1;_", 10),
+    OnLine(C::Pirel, Radio("EdVerso1_51", "Verso (Antes)", "GInformacoes51")),
+    OnLine(C::Pirel, Radio("EdVerso2_51", "Verso (Depois)", "GInformacoes51", true)),
+    OnLine(C::Pirel, Radio("EdVerso3_51", "Frente (Inferior)", "GInformacoes51")),
+    With(kDateAtStart,
+         OnLine(C::Pirel, Masked("EdData51", "Data", "  /  /    ", "99/99/9999;1;_", 10))),
 };
 
 Composition Compose51(Fields& f, ConsoleState&) {
@@ -251,14 +254,46 @@ constexpr Handler kHandlers51[] = {
 };
 
 constexpr CommandPage kPages[] = {
-    {42, kPage42, Compose42},
-    {43, kPage43, Compose43},
-    {44, kPage44, Compose44},
-    {45, kPage45, Compose45, kHandlers45},
-    {46, kPage46, Compose46, kHandlers46},
-    {48, kPage48, Compose48},
-    {49, kPage49, Compose49},
-    {51, kPage51, Compose51, kHandlers51},
+    {.number = 42,
+     .fields = kPage42,
+     .compose = Compose42,
+     .selector = {"TabSheet42", "ESC.42", "Abrir gaveta acoplada ao ECF", kSendButton}},
+    {.number = 43,
+     .fields = kPage43,
+     .compose = Compose43,
+     .selector = {"TabSheet43", "ESC.43", "Status da gaveta acoplada ao ECF", kSendButton}},
+    {.number = 44,
+     .fields = kPage44,
+     .compose = Compose44,
+     .selector = {"TabSheet44", "ESC.44", "Altera dados do cheque", "EdFavorecido"}},
+    {.number = 45,
+     .fields = kPage45,
+     .compose = Compose45,
+     .handlers = kHandlers45,
+     .selector = {"TabSheet45", "ESC.45", "Altera formato do cheque", "EdBanco45"}},
+    {.number = 46,
+     .fields = kPage46,
+     .compose = Compose46,
+     .handlers = kHandlers46,
+     .selector = {"TabSheet46", "ESC.46", "Leitura do formato de cheque", "Nao46", {"Sim46"}}},
+    {.number = 48,
+     .fields = kPage48,
+     .compose = Compose48,
+     .selector = {"TabSheet48", "ESC.48", "Limpar tabela de cheques", "S48"}},
+    {.number = 49,
+     .fields = kPage49,
+     .compose = Compose49,
+     .selector = {"TabSheet59", "ESC.49", "Leitura do CMC7", "ESC49_0"}},
+    {.number = 51,
+     .fields = kPage51,
+     .compose = Compose51,
+     .handlers = kHandlers51,
+     .selector = {"TabSheet60",
+                  "ESC.51",
+                  "Leitura do CMC7 e impressão de cheques",
+                  "N51_cmc7",
+                  {"S51_cmc7"},
+                  kSendOnSelect | kCancelInterrupts}},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ namespace talpex {
 namespace {
 
 using K = FieldKind;
+using C = LineCondition;
 
 // CBIndic09's list: an empty line shown at start, the 37 indicators, then
 // five empty lines.
@@ -49,7 +50,7 @@ constexpr FieldSpec kFields01[] = {
     {"EdTotal", K::MaskEdit, "Preço Total", "1,00", 10},
     {"EdDescricao", K::Edit, "Descrição", "PRODUTO NOVO", 24},
     {"EdTributacao", K::Edit, "Tributação", "F", 3},
-    {"EdTamcod", K::Edit, "TamCod (Opcional)", "00", 2},
+    OnLine(C::NotQX, {"EdTamcod", K::Edit, "TamCod (Opcional)", "00", 2}),
     {"Descricaop", K::Memo, "Descrição Complementar (Opcional)", "Complementar", 209},
 };
 constexpr Handler kHandlers01[] = {
@@ -60,10 +61,10 @@ constexpr Handler kHandlers01[] = {
 
 // ESC.02 Desconto sobre o item anterior
 constexpr FieldSpec kFields02[] = {
-    {"Texto02", K::Edit, "Texto:", "DESC 10%", 10},
+    OnLine(C::Kova, {"Texto02", K::Edit, "Texto:", "DESC 10%", 10}),
     {"Valor02", K::MaskEdit, "Valor:", "1,00"},
-    {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5},
-    {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "},
+    OnLine(C::Pirel, {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5}),
+    With(kOffUntilLineChosen, OnLine(C::QX, {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "})),
 };
 constexpr Handler kHandlers02[] = {
     {"Valor02", Event::Exit, Valor02Exit},
@@ -73,9 +74,9 @@ constexpr Handler kHandlers02[] = {
 
 // ESC.03 Desconto sobre cupom
 constexpr FieldSpec kFields03[] = {
-    {"Texto03", K::Edit, "Texto:", "DESCONTO", 10},
+    OnLine(C::Kova, {"Texto03", K::Edit, "Texto:", "DESCONTO", 10}),
     {"Valor03", K::MaskEdit, "Valor:", "1,00"},
-    {"Taxa03", K::MaskEdit, "Taxa (%):", "10,00"},
+    OnLine(C::Pirel, {"Taxa03", K::MaskEdit, "Taxa (%):", "10,00"}),
     {"GbSubtotal03", K::Group, " Imprime Subtotal ? "},
     {"RadioButton1", K::Radio, "Sim", "1", 0, "", "GbSubtotal03"},
     {"RadioButton2", K::Radio, "Não", "", 0, "", "GbSubtotal03"},
@@ -127,8 +128,9 @@ constexpr FieldSpec kFields08[] = {
     {"At08_00", K::Radio, "0 - Caracter Condensado", "1", 0, "", "GbAtributo08"},
     {"At08_01", K::Radio, "1 - Caracter Normal", "", 0, "", "GbAtributo08"},
     {"At08_02", K::Radio, "2 - Caracter Expandido", "", 0, "", "GbAtributo08"},
-    {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "GbAtributo08"},
-    {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "GbAtributo08"},
+    OnLine(C::QX, {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "GbAtributo08"}),
+    OnLine(C::Pirel,
+           {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "GbAtributo08"}),
     {"At08_09", K::Radio, "9 - Avança Linha", "", 0, "", "GbAtributo08"},
     {"At08_Fim", K::Radio, "Sem Argumentos - Fim relatório gerencial", "", 0, "", "GbAtributo08"},
     {"Descricao08", K::Memo, "Descrição",
@@ -189,8 +191,8 @@ constexpr FieldSpec kFields12[] = {
     {"GbComando12", K::Group, "Comando"},
     {"CB_12", K::Check, "Sem Parâmetros", "", 0, "", "GbComando12"},
     {"GbVinculado12", K::Group, " Comprovante Vinculado "},
-    {"Sim1_12", K::Radio, "Sim", "", 0, "", "GbVinculado12"},
-    {"Nao1_12", K::Radio, "Não", "1", 0, "", "GbVinculado12"},
+    OnLine(C::Kova, {"Sim1_12", K::Radio, "Sim", "", 0, "", "GbVinculado12"}),
+    OnLine(C::Kova, {"Nao1_12", K::Radio, "Não", "1", 0, "", "GbVinculado12"}),
     {"GbSegundo12", K::Group, " Segundo Cupom "},
     {"Sim2_12", K::Radio, "Sim", "", 0, "", "GbSegundo12"},
     {"Nao2_12", K::Radio, "Não", "1", 0, "", "GbSegundo12"},
@@ -211,9 +213,11 @@ constexpr FieldSpec kFields12[] = {
     {"EdAtr8", K::Edit, "", " ", 1},
     {"EdMsg8", K::Edit, "", "", 60},
     {"GbGuilhotina12", K::Group, "Gulhotina"},
-    {"ESC12_GUILH0", K::Radio, "0 - Posicional para corte manual", "", 0, "", "GbGuilhotina12"},
-    {"ESC12_GUILH1", K::Radio, "1 - Posicional para eventual corte", "", 0, "", "GbGuilhotina12"},
-    {"ESC12_GUILH2", K::Radio, "2 - Corta bobina", "", 0, "", "GbGuilhotina12"},
+    OnLine(C::QX, {"ESC12_GUILH0", K::Radio, "0 - Posicional para corte manual", "", 0, "",
+                   "GbGuilhotina12"}),
+    OnLine(C::QX, {"ESC12_GUILH1", K::Radio, "1 - Posicional para eventual corte", "", 0, "",
+                   "GbGuilhotina12"}),
+    OnLine(C::QX, {"ESC12_GUILH2", K::Radio, "2 - Corta bobina", "", 0, "", "GbGuilhotina12"}),
 };
 
 // ESC.17 Abrir cupom fiscal
@@ -238,20 +242,77 @@ constexpr Handler kHandlers19[] = {
 };
 
 constexpr CommandPage kCouponPages[] = {
-    {1, kFields01, Compose01, kHandlers01},
-    {2, kFields02, Compose02, kHandlers02},
-    {3, kFields03, Compose03, kHandlers03},
-    {4, kFields04, Compose04, kHandlers04},
-    {5, kFields05, Compose05},
-    {6, kFields06, Compose06, kHandlers06},
-    {7, kFields07, Compose07, kHandlers07},
-    {8, kFields08, Compose08},
-    {9, kFields09, Compose09, kHandlers09},
-    {10, kFields10, Compose10, kHandlers10},
-    {11, kFields11, Compose11, kHandlers11},
-    {12, kFields12, Compose12},
-    {17, kFields17, Compose17},
-    {19, kFields19, Compose19, kHandlers19},
+    {.number = 1,
+     .fields = kFields01,
+     .compose = Compose01,
+     .handlers = kHandlers01,
+     .selector = {"TabSheet1", "ESC.01", "Lançar item vendido", "EdCodigo"}},
+    {.number = 2,
+     .fields = kFields02,
+     .compose = Compose02,
+     .handlers = kHandlers02,
+     .selector = {"TabSheet2", "ESC.02", "Desconto sobre o item anterior"}},
+    {.number = 3,
+     .fields = kFields03,
+     .compose = Compose03,
+     .handlers = kHandlers03,
+     .selector = {"TabSheet3", "ESC.03", "Desconto sobre cupom"}},
+    {.number = 4,
+     .fields = kFields04,
+     .compose = Compose04,
+     .handlers = kHandlers04,
+     .selector = {"TabSheet4", "ESC.04", "Cancelar item vendido", "EdItem"}},
+    {.number = 5,
+     .fields = kFields05,
+     .compose = Compose05,
+     .selector = {"TabSheet5", "ESC.05", "Cancelar cupom anterior", kSendButton}},
+    {.number = 6,
+     .fields = kFields06,
+     .compose = Compose06,
+     .handlers = kHandlers06,
+     .selector = {"TabSheet6", "ESC.06", "Transferência entre formas de pagamento", kSendButton}},
+    {.number = 7,
+     .fields = kFields07,
+     .compose = Compose07,
+     .handlers = kHandlers07,
+     .selector = {"TabSheet7", "ESC.07", "Somar em acumulador não fiscal", "EdCodigo07"}},
+    {.number = 8,
+     .fields = kFields08,
+     .compose = Compose08,
+     .selector = {"TabSheet8",
+                  "ESC.08",
+                  "Impressão de texto não fiscal",
+                  "",
+                  {"At08_00", "At08_01", "At08_02", "At08_09", "At08_Fim"}}},
+    {.number = 9,
+     .fields = kFields09,
+     .compose = Compose09,
+     .handlers = kHandlers09,
+     .selector =
+         {"TabSheet9", "ESC.09", "Impressão de indicadores", "", {"AT9_00", "AT9_01", "AT9_02"}}},
+    {.number = 10,
+     .fields = kFields10,
+     .compose = Compose10,
+     .handlers = kHandlers10,
+     .selector = {"TabSheet10", "ESC.10", "Totalizar cupom", "EdCodigo10"}},
+    {.number = 11,
+     .fields = kFields11,
+     .compose = Compose11,
+     .handlers = kHandlers11,
+     .selector = {"TabSheet11", "ESC.11", "Acréscimo", "EdCodigo11"}},
+    {.number = 12,
+     .fields = kFields12,
+     .compose = Compose12,
+     .selector = {"TabSheet12", "ESC.12", "Fechar cupom", "EdAtr1"}},
+    {.number = 17,
+     .fields = kFields17,
+     .compose = Compose17,
+     .selector = {"TabSheet17", "ESC.17", "Abrir cupom fiscal", "EdCGC17"}},
+    {.number = 19,
+     .fields = kFields19,
+     .compose = Compose19,
+     .handlers = kHandlers19,
+     .selector = {"TabSheet19", "ESC.19", "Abrir comprovante", "EdTitulo"}},
 };
 
 }  // namespace

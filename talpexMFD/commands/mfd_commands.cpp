@@ -19,6 +19,8 @@ namespace talpex {
 
 namespace {
 
+using C = LineCondition;
+
 using namespace fields;
 
 // ESC.53 - reversal of a consumer-credit document.
@@ -180,10 +182,10 @@ Composition Compose59(Fields& f, ConsoleState&) {
 // ESC.60 - surcharge on an item, a command of the QX line only.
 
 constexpr FieldSpec kPage60[] = {
-    Edit("Texto60", "Texto:", "ACRÉC 10%", 10),
+    OnLine(C::Kova, Edit("Texto60", "Texto:", "ACRÉC 10%", 10)),
     Masked("Valor60", "Valor:", "1,00", "", 0),
-    Masked("Taxa60", "Taxa (%):", "10,00", "", 5),
-    Masked("Item60", "Item:", "001", "999;0; ", 3),
+    OnLine(C::Pirel, Masked("Taxa60", "Taxa (%):", "10,00", "", 5)),
+    With(kOffUntilLineChosen, OnLine(C::QX, Masked("Item60", "Item:", "001", "999;0; ", 3))),
 };
 
 Composition Compose60(Fields& f, ConsoleState& state) {
@@ -343,18 +345,59 @@ Composition Compose64(Fields& f, ConsoleState&) {
 }
 
 constexpr CommandPage kPages[] = {
-    {53, kPage53, Compose53},
-    {54, kPage54, Compose54, kHandlers54},
-    {55, kPage55, Compose55, kHandlers55},
-    {56, kPage56, Compose56, kHandlers56},
-    {57, kPage57, Compose57},
-    {58, kPage58, Compose58},
-    {59, kPage59, Compose59, {}, ShowReductionReply},
-    {60, kPage60, Compose60, kHandlers60},
-    {61, kPage61, Compose61},
-    {62, kPage62, Compose62},
-    {63, kPage63, Compose63},
-    {64, kPage64, Compose64},
+    {.number = 53,
+     .fields = kPage53,
+     .compose = Compose53,
+     .selector = {"TabSheet53", "ESC.53", "Abre documento de Estorno de CDC", kSendButton}},
+    {.number = 54,
+     .fields = kPage54,
+     .compose = Compose54,
+     .handlers = kHandlers54,
+     .selector = {"TabSheet54", "ESC.54", "Habilitar/desabilitar tipos de isentos", kSendButton}},
+    {.number = 55,
+     .fields = kPage55,
+     .compose = Compose55,
+     .handlers = kHandlers55,
+     .selector = {"TabSheet37", "ESC.55", "Reprodução da MFD por COO"}},
+    {.number = 56,
+     .fields = kPage56,
+     .compose = Compose56,
+     .handlers = kHandlers56,
+     .selector = {"TabSheet52", "ESC.56", "Reprodução da MFD por Data"}},
+    {.number = 57,
+     .fields = kPage57,
+     .compose = Compose57,
+     .selector = {"TabSheet51", "ESC.57", "Indetificação do Aplicativo"}},
+    {.number = 58,
+     .fields = kPage58,
+     .compose = Compose58,
+     .selector = {"TabSheet57", "ESC.58", "Programa Operador"}},
+    {.number = 59,
+     .fields = kPage59,
+     .compose = Compose59,
+     .onReply = ShowReductionReply,
+     .selector = {"TabSheet58", "ESC.59", "Apura Totais "}},
+    {.number = 60,
+     .fields = kPage60,
+     .compose = Compose60,
+     .handlers = kHandlers60,
+     .selector = {"TabSheet55", "ESC.60", "Acréscimo sobre item", "Valor60"}},
+    {.number = 61,
+     .fields = kPage61,
+     .compose = Compose61,
+     .selector = {"TabSheet56", "ESC.61", "Impressão de código de barras"}},
+    {.number = 62,
+     .fields = kPage62,
+     .compose = Compose62,
+     .selector = {"TabSheet49", "ESC.62", "Configura Guilhotina"}},
+    {.number = 63,
+     .fields = kPage63,
+     .compose = Compose63,
+     .selector = {"ESC63", "ESC.63", "Cancela Desconto/Acréscimo do Subtotal"}},
+    {.number = 64,
+     .fields = kPage64,
+     .compose = Compose64,
+     .selector = {"ESC64", "ESC.64", "Cancela Desconto/Acréscimo do item"}},
 };
 
 }  // namespace

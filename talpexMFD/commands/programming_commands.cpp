@@ -11,6 +11,8 @@ namespace talpex {
 
 namespace {
 
+using C = LineCondition;
+
 using namespace fields;
 
 // The list fields of ESC.32, 33, 38 and 39 as the console starts with them.
@@ -37,11 +39,11 @@ constexpr FieldSpec kPage30[] = {
     Edit("EdECF", "No ECF", "001", 3),
     Edit("EdCifrao", "Cifrão", "R$", 5),
     Edit("EdItens", "Intervalo de ítens", "0000", 4),
-    Edit("EdLoja", "No LOJA", "0000", 4),
-    Edit("EdCNPJ", "Legenda CNPJ", "CNPJ", 10),
-    Edit("EdIE30", "Legenda I.E.", "I.E.", 10),
-    Edit("EDIM30", "Legenda I.M.", "I.M.", 10),
-    Edit("EdCPF", "Legenda CPF", "CPF", 10),
+    OnLine(C::Pirel, Edit("EdLoja", "No LOJA", "0000", 4)),
+    OnLine(C::Pirel, Edit("EdCNPJ", "Legenda CNPJ", "CNPJ", 10)),
+    OnLine(C::Pirel, Edit("EdIE30", "Legenda I.E.", "I.E.", 10)),
+    OnLine(C::Pirel, Edit("EDIM30", "Legenda I.M.", "I.M.", 10)),
+    OnLine(C::Pirel, Edit("EdCPF", "Legenda CPF", "CPF", 10)),
     Group("GCentavos30", " Centavos ? "),
     Radio("Sim30", "Sim", "GCentavos30", true),
     Radio("Nao30", "Não", "GCentavos30"),
@@ -51,12 +53,12 @@ constexpr FieldSpec kPage30[] = {
     Group("GQuantidade30", " Imprime Quant Preço/unid "),
     Radio("Sim30_2", "Sim", "GQuantidade30"),
     Radio("Nao30_2", "Não", "GQuantidade30", true),
-    Group("GIOF", "Acréscimo IOF"),
-    Radio("IOFSIm", "Sim", "GIOF"),
-    Radio("IOFNAO", "Não", "GIOF", true),
-    Group("Giss", "Desconto ISS ?"),
-    Radio("DescSim", "Sim", "Giss"),
-    Radio("DescNao", "Não", "Giss", true),
+    OnLine(C::Pirel, Group("GIOF", "Acréscimo IOF")),
+    OnLine(C::Pirel, Radio("IOFSIm", "Sim", "GIOF")),
+    OnLine(C::Pirel, Radio("IOFNAO", "Não", "GIOF", true)),
+    OnLine(C::Pirel, Group("Giss", "Desconto ISS ?")),
+    OnLine(C::Pirel, Radio("DescSim", "Sim", "Giss")),
+    OnLine(C::Pirel, Radio("DescNao", "Não", "Giss", true)),
 };
 
 Composition Compose30(Fields& f, ConsoleState& state) {
@@ -236,8 +238,8 @@ Composition Compose34(Fields& f, ConsoleState& state) {
 // ESC.35 - clock.
 
 constexpr FieldSpec kPage35[] = {
-    Masked("EdHora35", "Hora", "  :  :  ", "99:99:99;1; ", 8),
-    Masked("EdData35", "Data", "  /  /  ", "99/99/99;1; ", 8),
+    With(kTimeOnSelect, Masked("EdHora35", "Hora", "  :  :  ", "99:99:99;1; ", 8)),
+    With(kShortDateAtStart, Masked("EdData35", "Data", "  /  /  ", "99/99/99;1; ", 8)),
 };
 
 Composition Compose35(Fields& f, ConsoleState&) {
@@ -430,19 +432,74 @@ Composition Compose50(Fields& f, ConsoleState&) {
 }
 
 constexpr CommandPage kPages[] = {
-    {30, kPage30, Compose30, kHandlers30},
-    {31, kPage31, Compose31, kHandlers31},
-    {32, kPage32, Compose32, kHandlers32},
-    {33, kPage33, Compose33, kHandlers33},
-    {34, kPage34, Compose34},
-    {35, kPage35, Compose35, kHandlers35},
-    {36, kPage36, Compose36},
-    {38, kPage38, Compose38, kHandlers38},
-    {39, kPage39, Compose39, kHandlers39},
-    {40, kPage40, Compose40, kHandlers40},
-    {41, kPage41, Compose41},
-    {47, kPage47, Compose47, kHandlers47},
-    {50, kPage50, Compose50},
+    {.number = 30,
+     .fields = kPage30,
+     .compose = Compose30,
+     .handlers = kHandlers30,
+     .selector = {"TabSheet30", "ESC.30", "Programar Parâmetros de Venda", "", {"Sim30", "Nao30"}}},
+    {.number = 31,
+     .fields = kPage31,
+     .compose = Compose31,
+     .handlers = kHandlers31,
+     .selector = {"TabSheet31", "ESC.31", "Programar Cabeçalho", "EdSaltos"}},
+    {.number = 32,
+     .fields = kPage32,
+     .compose = Compose32,
+     .handlers = kHandlers32,
+     .selector = {"TabSheet32", "ESC.32", "Programar Título de Relatório Gerencial"}},
+    {.number = 33,
+     .fields = kPage33,
+     .compose = Compose33,
+     .handlers = kHandlers33,
+     .selector = {"TabSheet33", "ESC.33", "Programar Tabela de Taxas", "EdCodigo33"}},
+    {.number = 34,
+     .fields = kPage34,
+     .compose = Compose34,
+     .selector = {"TabSheet34", "ESC.34", "Programar Dados Cadastrais", "EdCGC"}},
+    {.number = 35,
+     .fields = kPage35,
+     .compose = Compose35,
+     .handlers = kHandlers35,
+     .selector = {"TabSheet35", "ESC.35", "Programar Relógio", "EdHora35"}},
+    {.number = 36,
+     .fields = kPage36,
+     .compose = Compose36,
+     .selector = {"TabSheet36", "ESC.36", "Programar Horário de Verão", "", {"Sim36", "Nao36"}}},
+    {.number = 38,
+     .fields = kPage38,
+     .compose = Compose38,
+     .handlers = kHandlers38,
+     .selector =
+         {"TabSheet38", "ESC.38", "Programar Acumuladores Não Fiscais", "Nao38", {"Sim38"}}},
+    {.number = 39,
+     .fields = kPage39,
+     .compose = Compose39,
+     .handlers = kHandlers39,
+     .selector = {"TabSheet39", "ESC.39", "Programar meios de pagamento", "EdLegenda39"}},
+    {.number = 40,
+     .fields = kPage40,
+     .compose = Compose40,
+     .handlers = kHandlers40,
+     .selector = {"TabSheet40", "ESC.40", "Logotipo do Logista", "EdExtensao"}},
+    {.number = 41,
+     .fields = kPage41,
+     .compose = Compose41,
+     .selector =
+         {"TabSheet41", "ESC.41", "Confirmar Comando / Interromper leitura", "Nao41", {"Sim41"}}},
+    {.number = 47,
+     .fields = kPage47,
+     .compose = Compose47,
+     .handlers = kHandlers47,
+     .selector = {"TabSheet47",
+                  "ESC.47",
+                  "Programar legenda não-fiscal",
+                  "",
+                  {"EdInclusao", "EdAlteracao", "EdExclusao"}}},
+    {.number = 50,
+     .fields = kPage50,
+     .compose = Compose50,
+     .selector =
+         {"TabSheet50", "ESC.50", "Parâmetros não-fiscais", "Nao50", {"Sim50"}, kSendOnSelect}},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "page/page_model.h"
 
@@ -18,5 +19,9 @@ std::span<const CommandPage> CaptureCommands();      // 65
 
 // The page of a command number, or null when no family defines it.
 const CommandPage* FindCommand(int number);
+
+// Every command's record, by command number: the order of the window's
+// selectors.
+std::vector<const CommandPage*> AllCommands();
 
 }  // namespace talpex

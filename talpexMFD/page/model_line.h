@@ -1,23 +1,16 @@
-// The model-line rule: which controls each printer line accepts (the window
-// enables them by it; a command line refuses the others).
+// The model-line rule: which printer lines accept a control (FieldSpec::line;
+// the window enables it by the rule, a command line refuses the others).
 #pragma once
-
-#include <span>
 
 #include "page/page_model.h"
 
 namespace talpex {
 
-enum class LineCondition { QX, NotQX, Kova, Pirel };
-
-struct ModelLineRow {
-  const char* control;
-  LineCondition enabledWhen;
-  bool enabledAtStart;  // the state the window is built with
-};
-
-std::span<const ModelLineRow> ModelLineTable();
-
+// True when a control for `condition` is enabled on this printer line.
 bool Holds(LineCondition condition, PrinterLine line, bool qx);
+
+// The state the window builds a control with: the rule for "Linha Pirel"
+// with "Linha QX", but off for a control marked kOffUntilLineChosen.
+bool EnabledAtStart(const FieldSpec& field);
 
 }  // namespace talpex

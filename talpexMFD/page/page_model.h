@@ -7,6 +7,7 @@
 // UTF-8: they are only shown.
 #pragma once
 
+#include <array>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,9 @@
 namespace talpex {
 
 enum class PrinterLine { Kova, Pirel };
+
+// The printer lines a control is for; the window enables it only on them.
+enum class LineCondition { Any, QX, NotQX, Kova, Pirel };
 
 // Console settings that outlive one send cycle.
 struct ConsoleState {
@@ -41,8 +45,16 @@ enum class FieldKind {
 
 // Further traits of a control, ORed into FieldSpec::flags.
 enum FieldFlag : unsigned {
-  kHidden = 1,     // not shown until a rule shows it (setVisible)
-  kNoTabStop = 2,  // skipped by the Tab key
+  kHidden = 1,                // not shown until a rule shows it (setVisible)
+  kNoTabStop = 2,             // skipped by the Tab key
+  kDateAtStart = 4,           // the window starts it with today's date, "dd/mm/yyyy"
+  kShortDateAtStart = 8,      // ... with today's date, "dd/mm/yy"
+  kTimeAtStart = 16,          // ... with the time now, "hh:mm:ss"
+  kInitialAtStart = 32,       // ... with its initial text once more
+  kTimeOnSelect = 64,         // each choice of its page writes the time now into it
+  kClearedOnSelect = 128,     // each choice of its page empties and hides it
+  kOffUntilLineChosen = 256,  // disabled at start whatever its line; the model line
+                              // rule holds from the first model-line click on
 };
 
 // One control of a page. The object name is the name the pages use.
@@ -67,7 +79,20 @@ struct FieldSpec {
   int maximum = 0;           // Spin: highest value
   int shownItem = 0;         // Combo: the item shown at start, counted from 0
   unsigned flags = 0;        // FieldFlag values
+  LineCondition line = LineCondition::Any;  // the printer lines it is for
 };
+
+// A control with further FieldFlag values.
+constexpr FieldSpec With(unsigned flags, FieldSpec field) {
+  field.flags |= flags;
+  return field;
+}
+
+// A control only some printer lines accept.
+constexpr FieldSpec OnLine(LineCondition line, FieldSpec field) {
+  field.line = line;
+  return field;
+}
 
 // Thrown by a rule or composer to report an error to the operator; it ends
 // the operation in progress (a send cycle is then not sent).
@@ -129,13 +154,36 @@ struct Handler {
 // `reply` (it is what the reply area then shows).
 using ReplyFn = void (*)(Fields&, ConsoleState&, Exchange&, std::string& reply);
 
-// A command page: its controls, its composer, its handlers.
+// The send button's object name, as a page's focus may name it.
+inline constexpr const char* kSendButton = "BtEnvia";
+
+// What choosing a page does with the window's buttons, ORed into
+// Selector::flags.
+enum PageFlag : unsigned {
+  kCancelOnSelect = 1,    // "&Cancelar" enabled
+  kSendOnSelect = 2,      // "&Enviar" enabled
+  kCancelInterrupts = 4,  // "&Cancelar" sends the interruption on this page
+};
+
+// How the window offers a page: its selector and where the focus goes.
+struct Selector {
+  const char* page = "";     // the page's object name
+  const char* caption = "";  // caption of its selector
+  const char* hint = "";     // tooltip and third status panel (UTF-8); "" for none
+  const char* focus = "";    // control that gets the focus first, "" for none
+  std::array<const char*, 5> firstChecked = {};  // then the first of these that is checked
+  unsigned flags = 0;                            // PageFlag values
+};
+
+// A command's whole record: its page, its composer, its handlers, the
+// processing of its reply and its selector.
 struct CommandPage {
   int number;  // the command number, 1 to 65 (65 is the capture page)
-  std::span<const FieldSpec> fields;
+  std::span<const FieldSpec> fields = {};
   ComposeFn compose = nullptr;  // null: CommandText is left as it was
   std::span<const Handler> handlers = {};
   ReplyFn onReply = nullptr;  // null: the reply is only shown
+  Selector selector = {};
 };
 
 }  // namespace talpex

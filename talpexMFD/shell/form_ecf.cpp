@@ -29,6 +29,7 @@
 #include "capture_view.h"
 #include "clock_texts.h"
 #include "command_link.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "flow_layout.h"
 #include "form_sobre.h"
@@ -36,7 +37,6 @@
 #include "link_runner.h"
 #include "page/model_line.h"
 #include "page_builder.h"
-#include "page_table.h"
 
 namespace talpex::shell {
 namespace {
@@ -94,6 +94,7 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
       runner_(std::make_unique<LinkRunner>(link)),
       dialogs_(dialogs),
       pages_(std::move(pages)),
+      records_(AllCommands()),
       fields_(controls_, dialogs, this) {
   setObjectName(QStringLiteral("FormECF"));
   setWindowTitle(
@@ -224,11 +225,12 @@ QWidget* TFormECF::buildPages() {
   stack_ = new QStackedWidget;
 
   int index = 0;
-  for (const PageRow& row : PageTable()) {
+  for (const CommandPage* record : records_) {
+    const Selector& row = record->selector;
     auto* selector = new QToolButton;
-    selector->setObjectName(Utf8(row.selector));
-    selector->setText(Utf8(row.selector));
-    selector->setToolTip(Utf8(row.description));
+    selector->setObjectName(Utf8(row.caption));
+    selector->setText(Utf8(row.caption));
+    selector->setToolTip(Utf8(row.hint));
     selector->setCheckable(true);
     selector->setFocusPolicy(Qt::NoFocus);
     selector->setFixedSize(56, 20);
@@ -243,7 +245,7 @@ QWidget* TFormECF::buildPages() {
     page->setObjectName(Utf8(row.page));
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::StyledPanel);
-    const CommandPage* commands = pages_(row.number);
+    const CommandPage* commands = pages_(record->number);
     if (commands && !commands->fields.empty()) {
       page->setWidget(BuildPage(commands->fields, controls_, clashes_));
     } else {
@@ -380,8 +382,8 @@ void TFormECF::registerWindowControls() {
 }
 
 void TFormECF::wireHandlers() {
-  for (const PageRow& row : PageTable()) {
-    const CommandPage* page = pages_(row.number);
+  for (const CommandPage* record : records_) {
+    const CommandPage* page = pages_(record->number);
     if (!page) continue;
     for (const Handler& handler : page->handlers) {
       if (Control* c = controls_.find(handler.control)) {
@@ -464,19 +466,15 @@ void TFormECF::FormActivate() {
   commandNumber_ = QStringLiteral("01");
   state_.unitPriceDecimals = 2;
   Timer1Timer();
-  const struct {
-    const char* name;
-    QString text;
-  } dates[] = {
-      {"EdData", DateText4(now.date())},    {"EdHora", TimeText(now.time())},
-      {"EdDataIni", DateText2(now.date())}, {"EdDataFim", DateText2(now.date())},
-      {"EdData35", DateText2(now.date())},  {"EdData24", DateText4(now.date())},
-      {"EdData51", DateText4(now.date())},  {"EdRedIni", QStringLiteral("0000")},
-      {"EdRedFim", QStringLiteral("9999")},
-  };
-  for (const auto& d : dates) {
-    if (controls_.find(d.name)) fields_.setShownText(d.name, d.text);
-  }
+  // The fields that start with the date or time, or with their initial
+  // text once more.
+  forEachField([&](const FieldSpec& spec) {
+    if (!controls_.find(spec.name)) return;
+    if (spec.flags & kDateAtStart) fields_.setShownText(spec.name, DateText4(now.date()));
+    if (spec.flags & kShortDateAtStart) fields_.setShownText(spec.name, DateText2(now.date()));
+    if (spec.flags & kTimeAtStart) fields_.setShownText(spec.name, TimeText(now.time()));
+    if (spec.flags & kInitialAtStart) fields_.setShownText(spec.name, Utf8(spec.initial));
+  });
   // The first page, shown without the page set-up.
   stack_->setCurrentIndex(0);
   selectors_->button(0)->setChecked(true);
@@ -629,7 +627,8 @@ std::string TFormECF::sendDuringCapture(std::string_view command) {
 
 void TFormECF::BtCancelaClick() {
   panels_[2]->clear();
-  if (commandNumber_ == u"51" || commandNumber_ == u"15" || commandNumber_ == u"16") {
+  const CommandPage* record = recordOf(commandNumber_.toInt());
+  if (record && (record->selector.flags & kCancelInterrupts)) {
     // The printer's reply is not looked at. During a capture the window
     // does not wait for it: it goes out on the link's thread, after the
     // capture's exchange under way.
@@ -677,19 +676,26 @@ void TFormECF::showCommand(std::string_view command) {
 void TFormECF::PageControl1Change() {
   resetCaptureView();
   btCancela_->setEnabled(false);
-  const PageRow& row = PageTable()[static_cast<std::size_t>(stack_->currentIndex())];
-  if ((row.steps & kHideMemo28) && controls_.find("Memo28")) {
-    fields_.setShownText("Memo28", {});
-    fields_.setVisible("Memo28", false);
+  const CommandPage* record = records_[static_cast<std::size_t>(stack_->currentIndex())];
+  const Selector& row = record->selector;
+  const CommandPage* page = pages_(record->number);
+  const std::span<const FieldSpec> fields = page ? page->fields : std::span<const FieldSpec>();
+  for (const FieldSpec& spec : fields) {
+    if ((spec.flags & kClearedOnSelect) && controls_.find(spec.name)) {
+      fields_.setShownText(spec.name, {});
+      fields_.setVisible(spec.name, false);
+    }
   }
-  commandNumber_ = QStringLiteral("%1").arg(row.number, 2, 10, QLatin1Char('0'));
-  panels_[2]->setText(Utf8(row.description));
+  commandNumber_ = QStringLiteral("%1").arg(record->number, 2, 10, QLatin1Char('0'));
+  panels_[2]->setText(Utf8(row.hint));
   barra_->repaint();
-  if ((row.steps & kRefreshTime35) && controls_.find("EdHora35")) {
-    fields_.setShownText("EdHora35", TimeText(QTime::currentTime()));
+  for (const FieldSpec& spec : fields) {
+    if ((spec.flags & kTimeOnSelect) && controls_.find(spec.name)) {
+      fields_.setShownText(spec.name, TimeText(QTime::currentTime()));
+    }
   }
-  if (row.steps & kEnableCancel) btCancela_->setEnabled(true);
-  if (row.steps & kEnableSend) btEnvia_->setEnabled(true);
+  if (row.flags & kCancelOnSelect) btCancela_->setEnabled(true);
+  if (row.flags & kSendOnSelect) btEnvia_->setEnabled(true);
   if (*row.focus && controls_.find(row.focus)) fields_.focus(row.focus);
   for (const char* name : row.firstChecked) {
     if (!name) break;
@@ -714,14 +720,30 @@ void TFormECF::LinhaPirelClick() {
   applyModelLine(false);
 }
 
-void TFormECF::applyModelLine(bool atStart) {
-  syncState();
-  for (const ModelLineRow& row : ModelLineTable()) {
-    if (Control* c = controls_.find(row.control)) {
-      c->widget->setEnabled(atStart ? row.enabledAtStart
-                                    : Holds(row.enabledWhen, state_.line, state_.qx));
+const CommandPage* TFormECF::recordOf(int number) const {
+  for (const CommandPage* record : records_) {
+    if (record->number == number) return record;
+  }
+  return nullptr;
+}
+
+void TFormECF::forEachField(const std::function<void(const FieldSpec&)>& visit) const {
+  for (const CommandPage* record : records_) {
+    if (const CommandPage* page = pages_(record->number)) {
+      for (const FieldSpec& spec : page->fields) visit(spec);
     }
   }
+}
+
+void TFormECF::applyModelLine(bool atStart) {
+  syncState();
+  forEachField([&](const FieldSpec& spec) {
+    if (spec.line == LineCondition::Any) return;
+    if (Control* c = controls_.find(spec.name)) {
+      c->widget->setEnabled(atStart ? EnabledAtStart(spec)
+                                    : Holds(spec.line, state_.line, state_.qx));
+    }
+  });
 }
 
 void TFormECF::syncState() {

@@ -105,12 +105,17 @@ class TFormECF : public QWidget {
   void setOuterHeight(int height);
   void showMessage(const QString& text);
   int firstCheckedPort() const;
+  // The record of a command number among the window's pages, or null.
+  const CommandPage* recordOf(int number) const;
+  // Every field of the window's pages, page by page.
+  void forEachField(const std::function<void(const FieldSpec&)>& visit) const;
   bool fitsSendBuffer(std::size_t length);
   std::string sendDuringCapture(std::string_view command);
 
   std::unique_ptr<LinkRunner> runner_;  // every call of the command link goes through it
   Dialogs& dialogs_;
   PageSource pages_;
+  std::vector<const CommandPage*> records_;  // the selectors' pages, in their order
   ControlRegistry controls_;
   WidgetFields fields_;
   ConsoleState state_;
