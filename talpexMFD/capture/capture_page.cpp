@@ -70,7 +70,7 @@ std::string TodayShortDate() {
   return text;
 }
 
-Composition ComposeCapture(Fields& f, ConsoleState&) {
+Composition Compose65(Fields& f, ConsoleState&) {
   f.setVisible("Panelsn", false);
   const char flag = f.checked("SnSimplicado") ? 'S' : 'N';
   Composition c;

@@ -31,7 +31,7 @@ std::string TodayShortDate();
 // The composer of command 65: hides the selection panel and hands the chosen
 // reading to the capture ("S" or "N" for the simplified fiscal-memory
 // readings); it always ends the send cycle early.
-Composition ComposeCapture(Fields& f, ConsoleState& s);
+Composition Compose65(Fields& f, ConsoleState& s);
 
 // Any reading chosen: both range fields emptied.
 void SN1Click(Fields& f, ConsoleState& s);

@@ -4,6 +4,7 @@
 #include "commands/auth_composers.h"
 #include "commands/auth_rules.h"
 #include "commands/registry.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 
@@ -12,7 +13,7 @@ namespace {
 using K = FieldKind;
 
 // ESC.20 Autenticação
-constexpr FieldSpec kFields20[] = {
+constexpr FieldSpec kPage20[] = {
     {"GbAtributo20", K::Group, " Atributo de Impressão "},
     {"Atr20_00", K::Radio, "0", "1", 0, "", "GbAtributo20"},
     {"Atr20_01", K::Radio, "1", "", 0, "", "GbAtributo20"},
@@ -28,13 +29,13 @@ constexpr FieldSpec kFields20[] = {
 };
 
 // ESC.21 Abrir Gaveta
-constexpr FieldSpec kFields21[] = {
+constexpr FieldSpec kPage21[] = {
     {"GbSemParametros21", K::Group, "COMANDO SEM PARÂMETROS"},
 };
 
 // ESC.24 Impressão de cheques. EdData24 gets today's date when the main
 // window is activated.
-constexpr FieldSpec kFields24[] = {
+constexpr FieldSpec kPage24[] = {
     {"EdBanco", K::Edit, "No Banco", "001", 3},
     {"EdValor24", K::MaskEdit, "Valor", "150,45", 12},
     {"EdTexto1", K::Edit, "Informações Adicionais", "TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ",
@@ -52,26 +53,26 @@ constexpr FieldSpec kFields24[] = {
     With(kDateAtStart, {"EdData24", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"}),
 };
 constexpr Handler kHandlers24[] = {
-    {"EdBanco", Event::Exit, EdBancoExit},
-    {"EdValor24", Event::Exit, EdValor24Exit},
+    {"EdBanco", Event::Exit, Pads<WriteBackPadDigits, "EdBanco", 3>},
+    {"EdValor24", Event::Exit, Writes<FormatDecimal, "EdValor24", "0.00">},
     {"EdData24", Event::Exit, EdData24Exit},
 };
 
-constexpr CommandPage kAuthPages[] = {
+constexpr CommandPage kPages[] = {
     {.number = 20,
-     .fields = kFields20,
+     .fields = kPage20,
      .compose = Compose20,
      .selector =
          {"TabSheet20", "ESC.20", "Autenticação", "", {"Atr20_00", "Atr20_01", "Atr20_02"}}},
     {.number = 21,
-     .fields = kFields21,
+     .fields = kPage21,
      .compose = Compose21,
      .selector = {"TabSheet21", "ESC.21", "Abrir Gaveta", kSendButton}},
     {.number = 22,
      .compose = Compose22,
      .selector = {"TabSheet22", "ESC.22", "Status da gaveta", kSendButton}},
     {.number = 24,
-     .fields = kFields24,
+     .fields = kPage24,
      .compose = Compose24,
      .handlers = kHandlers24,
      .selector = {"TabSheet24", "ESC.24", "Impressão de cheques", "EdBanco"}},
@@ -87,7 +88,7 @@ constexpr CommandPage kAuthPages[] = {
 }  // namespace
 
 std::span<const CommandPage> AuthCommands() {
-  return kAuthPages;
+  return kPages;
 }
 
 }  // namespace talpex

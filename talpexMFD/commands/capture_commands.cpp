@@ -10,7 +10,7 @@ using K = FieldKind;
 // The selection panel. The capture view (Memosn) and its way back (BtVolta)
 // belong to the window: an on-line reading of ESC.15 or ESC.16 shows them
 // over its own page.
-constexpr FieldSpec kCaptura[] = {
+constexpr FieldSpec kPage65[] = {
     {"Panelsn", K::Group},
     {"GrupoLeitura", K::Group, " Selecione o tipo de Leitura ", "", 0, "", "Panelsn"},
     {"SN1", K::Radio, "Leitura X", "1", 0, "", "GrupoLeitura"},
@@ -24,7 +24,7 @@ constexpr FieldSpec kCaptura[] = {
     {"SnSimplicado", K::Check, "Simplificado", "", 0, "", "Panelsn"},
 };
 
-constexpr Handler kHandlers[] = {
+constexpr Handler kHandlers65[] = {
     {"SN1", Event::Click, SN1Click},         {"SN2", Event::Click, SN1Click},
     {"SN3", Event::Click, SN1Click},         {"SN4", Event::Click, SN1Click},
     {"SN5", Event::Click, SN1Click},         {"EdSnIni", Event::Enter, EdSnIniEnter},
@@ -34,9 +34,9 @@ constexpr Handler kHandlers[] = {
 
 constexpr CommandPage kPages[] = {
     {.number = 65,
-     .fields = kCaptura,
-     .compose = ComposeCapture,
-     .handlers = kHandlers,
+     .fields = kPage65,
+     .compose = Compose65,
+     .handlers = kHandlers65,
      .selector = {"TabSheets", "SNSN", "", kSendButton, {"SN1", "SN2", "SN3"}, kCancelOnSelect}},
 };
 

@@ -94,57 +94,21 @@ Composition Compose45(Fields& f, ConsoleState&) {
   return Command(body + "}");
 }
 
-void EdBanco45Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdBanco45", 3);
-}
-void EdLFvalExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLFval", 1);
-}
-void EdLFE1Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLFE1", 1);
-}
-void EdLFE2Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLFE2", 1);
-}
-void EdLFFavExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLFFav", 1);
-}
-void EdLFMuniExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLFMuni", 1);
-}
-void EdColValExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColVal", 2);
-}
-void EdColE1Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColE1", 2);
-}
-void EdcolE2Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdcolE2", 2);
-}
-void EdColFavExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColFav", 2);
-}
-void EdColMuniExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColMuni", 2);
-}
-void EdColDiaExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColDia", 2);
-}
-void EdColMEsExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColMEs", 2);
-}
-void EdColAnoExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdColAno", 2);
-}
-
 constexpr Handler kHandlers45[] = {
-    {"EdBanco45", Event::Exit, EdBanco45Exit}, {"EdLFval", Event::Exit, EdLFvalExit},
-    {"EdLFE1", Event::Exit, EdLFE1Exit},       {"EdLFE2", Event::Exit, EdLFE2Exit},
-    {"EdLFFav", Event::Exit, EdLFFavExit},     {"EdLFMuni", Event::Exit, EdLFMuniExit},
-    {"EdColVal", Event::Exit, EdColValExit},   {"EdColE1", Event::Exit, EdColE1Exit},
-    {"EdcolE2", Event::Exit, EdcolE2Exit},     {"EdColFav", Event::Exit, EdColFavExit},
-    {"EdColMuni", Event::Exit, EdColMuniExit}, {"EdColDia", Event::Exit, EdColDiaExit},
-    {"EdColMEs", Event::Exit, EdColMEsExit},   {"EdColAno", Event::Exit, EdColAnoExit},
+    {"EdBanco45", Event::Exit, Pads<WriteBackPadDigits, "EdBanco45", 3>},
+    {"EdLFval", Event::Exit, Pads<WriteBackPadDigits, "EdLFval", 1>},
+    {"EdLFE1", Event::Exit, Pads<WriteBackPadDigits, "EdLFE1", 1>},
+    {"EdLFE2", Event::Exit, Pads<WriteBackPadDigits, "EdLFE2", 1>},
+    {"EdLFFav", Event::Exit, Pads<WriteBackPadDigits, "EdLFFav", 1>},
+    {"EdLFMuni", Event::Exit, Pads<WriteBackPadDigits, "EdLFMuni", 1>},
+    {"EdColVal", Event::Exit, Pads<WriteBackPadDigits, "EdColVal", 2>},
+    {"EdColE1", Event::Exit, Pads<WriteBackPadDigits, "EdColE1", 2>},
+    {"EdcolE2", Event::Exit, Pads<WriteBackPadDigits, "EdcolE2", 2>},
+    {"EdColFav", Event::Exit, Pads<WriteBackPadDigits, "EdColFav", 2>},
+    {"EdColMuni", Event::Exit, Pads<WriteBackPadDigits, "EdColMuni", 2>},
+    {"EdColDia", Event::Exit, Pads<WriteBackPadDigits, "EdColDia", 2>},
+    {"EdColMEs", Event::Exit, Pads<WriteBackPadDigits, "EdColMEs", 2>},
+    {"EdColAno", Event::Exit, Pads<WriteBackPadDigits, "EdColAno", 2>},
 };
 
 // ESC.46 - reading a cheque layout.
@@ -161,11 +125,8 @@ Composition Compose46(Fields& f, ConsoleState&) {
   return Command(".46" + std::string(Flag(f, "Sim46")) + f.text("EdNumero46") + "}");
 }
 
-void EdNumero46Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdNumero46", 3);
-}
-
-constexpr Handler kHandlers46[] = {{"EdNumero46", Event::Exit, EdNumero46Exit}};
+constexpr Handler kHandlers46[] = {
+    {"EdNumero46", Event::Exit, Pads<WriteBackPadDigits, "EdNumero46", 3>}};
 
 // ESC.48 - cheque table.
 
@@ -248,8 +209,8 @@ void EdData51Exit(Fields& f, ConsoleState&) {
 }
 
 constexpr Handler kHandlers51[] = {
-    {"EdBanco51", Event::Exit, EdBancoExit},
-    {"EdValor51", Event::Exit, EdValor24Exit},
+    {"EdBanco51", Event::Exit, Pads<WriteBackPadDigits, "EdBanco", 3>},
+    {"EdValor51", Event::Exit, Writes<FormatDecimal, "EdValor24", "0.00">},
     {"EdData51", Event::Exit, EdData51Exit},
 };
 

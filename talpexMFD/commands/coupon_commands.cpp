@@ -10,6 +10,7 @@
 #include "commands/coupon_lists.h"
 #include "commands/coupon_rules.h"
 #include "commands/registry.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 
@@ -41,7 +42,7 @@ constexpr std::array<char, IndicatorComboSize()> kIndicatorCombo = [] {
 }();
 
 // ESC.01 Lançar item vendido
-constexpr FieldSpec kFields01[] = {
+constexpr FieldSpec kPage01[] = {
     {"EdCodigo", K::Edit, "Código", "7890000000001", 13},
     {"EdQtde", K::MaskEdit, "Quantidade:", "1,000", 7},
     {"EdUnitario", K::MaskEdit, "Preço Unitário", "1,00", 9},
@@ -54,26 +55,29 @@ constexpr FieldSpec kFields01[] = {
     {"Descricaop", K::Memo, "Descrição Complementar (Opcional)", "Complementar", 209},
 };
 constexpr Handler kHandlers01[] = {
-    {"EdQtde", Event::Exit, EdQtdeExit},           {"EdUnitario", Event::Exit, EdUnitarioExit},
-    {"sbDecimais", Event::Click, SbDecimaisClick}, {"EdTotal", Event::Exit, EdTotalExit},
-    {"EdTamcod", Event::Exit, EdTamcodExit},
+    {"EdQtde", Event::Exit, Writes<NormalizeDecimal, "EdQtde", "0.000">},
+    {"EdUnitario", Event::Exit, EdUnitarioExit},
+    {"sbDecimais", Event::Click, SbDecimaisClick},
+    {"EdTotal", Event::Exit, Writes<FormatDecimal, "EdTotal", "0.00">},
+    {"EdTamcod", Event::Exit, Pads<WriteBackPadDigits, "EdTamcod", 2>},
 };
 
 // ESC.02 Desconto sobre o item anterior
-constexpr FieldSpec kFields02[] = {
+constexpr FieldSpec kPage02[] = {
     OnLine(C::Kova, {"Texto02", K::Edit, "Texto:", "DESC 10%", 10}),
     {"Valor02", K::MaskEdit, "Valor:", "1,00"},
     OnLine(C::Pirel, {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5}),
     With(kOffUntilLineChosen, OnLine(C::QX, {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "})),
 };
 constexpr Handler kHandlers02[] = {
-    {"Valor02", Event::Exit, Valor02Exit},
-    {"Taxa02", Event::Exit, Taxa02Exit},
-    {"Item02", Event::Exit, EdItemExit},  // rewrites ESC.04's EdItem, not Item02
+    {"Valor02", Event::Exit, Writes<NormalizeDecimal, "Valor02", "0.00">},
+    {"Taxa02", Event::Exit, Writes<NormalizeDecimal, "Taxa02", "00.00">},
+    {"Item02", Event::Exit,
+     Writes<FormatWholeNumber, "EdItem", "000">},  // rewrites ESC.04's EdItem, not Item02
 };
 
 // ESC.03 Desconto sobre cupom
-constexpr FieldSpec kFields03[] = {
+constexpr FieldSpec kPage03[] = {
     OnLine(C::Kova, {"Texto03", K::Edit, "Texto:", "DESCONTO", 10}),
     {"Valor03", K::MaskEdit, "Valor:", "1,00"},
     OnLine(C::Pirel, {"Taxa03", K::MaskEdit, "Taxa (%):", "10,00"}),
@@ -82,48 +86,48 @@ constexpr FieldSpec kFields03[] = {
     {"RadioButton2", K::Radio, "Não", "", 0, "", "GbSubtotal03"},
 };
 constexpr Handler kHandlers03[] = {
-    {"Valor03", Event::Exit, Valor03Exit},
-    {"Taxa03", Event::Exit, Taxa03Exit},
+    {"Valor03", Event::Exit, Writes<NormalizeDecimal, "Valor03", "0.00">},
+    {"Taxa03", Event::Exit, Writes<NormalizeDecimal, "Taxa03", "00.00">},
 };
 
 // ESC.04 Cancelar item vendido
-constexpr FieldSpec kFields04[] = {
+constexpr FieldSpec kPage04[] = {
     {"EdItem", K::MaskEdit, "No Item a cancelar:", "001", 3, "999;0; "},
 };
 constexpr Handler kHandlers04[] = {
-    {"EdItem", Event::Exit, EdItemExit},
+    {"EdItem", Event::Exit, Writes<FormatWholeNumber, "EdItem", "000">},
 };
 
 // ESC.05 Cancelar cupom anterior
-constexpr FieldSpec kFields05[] = {
+constexpr FieldSpec kPage05[] = {
     {"GbSemParametros05", K::Group, "COMANDO SEM PARÂMETROS"},
 };
 
 // ESC.06 Transferência entre formas de pagamento
-constexpr FieldSpec kFields06[] = {
+constexpr FieldSpec kPage06[] = {
     {"EdCodD", K::Edit, "Meio Pagamento Débito", "01", 2},
     {"EdValorD", K::MaskEdit, "Valor Débito", "0,10"},
     {"EdCodC", K::Edit, "Meio Pagamento Crédito", "02", 2},
     {"EdValorC", K::MaskEdit, "Valor Crédito", "0,10"},
 };
 constexpr Handler kHandlers06[] = {
-    {"EdValorD", Event::Exit, EdValorDExit},
-    {"EdValorC", Event::Exit, EdValorCExit},
+    {"EdValorD", Event::Exit, Writes<NormalizeDecimal, "EdValorD", "0,000,000,000.00">},
+    {"EdValorC", Event::Exit, Writes<NormalizeDecimal, "EdValorC", "0,000,000,000.00">},
 };
 
 // ESC.07 Somar em acumulador não fiscal
-constexpr FieldSpec kFields07[] = {
+constexpr FieldSpec kPage07[] = {
     {"EdCodigo07", K::Edit, "Código", "01", 2},
     {"EdValor07", K::MaskEdit, "Valor", "100,00", 12},
     {"EdDescricao07", K::Edit, "Descrição", "", 40},
 };
 constexpr Handler kHandlers07[] = {
-    {"EdCodigo07", Event::Exit, EdCodigo07Exit},
-    {"EdValor07", Event::Exit, EdValor07Exit},
+    {"EdCodigo07", Event::Exit, Writes<FormatWholeNumber, "EdCodigo07", "00">},
+    {"EdValor07", Event::Exit, Writes<FormatDecimal, "EdValor07", "0.00">},
 };
 
 // ESC.08 Impressão de texto não fiscal
-constexpr FieldSpec kFields08[] = {
+constexpr FieldSpec kPage08[] = {
     {"GbAtributo08", K::Group, " Atributo de Impressão "},
     {"At08_00", K::Radio, "0 - Caracter Condensado", "1", 0, "", "GbAtributo08"},
     {"At08_01", K::Radio, "1 - Caracter Normal", "", 0, "", "GbAtributo08"},
@@ -138,7 +142,7 @@ constexpr FieldSpec kFields08[] = {
 };
 
 // ESC.09 Impressão de indicadores
-constexpr FieldSpec kFields09[] = {
+constexpr FieldSpec kPage09[] = {
     {"CBIndic09", K::Combo, "Indicador", kIndicatorCombo.data()},
     {"GbAtributo09", K::Group, " Atributo de Impressão "},
     {"AT9_00", K::Radio, "0", "1", 0, "", "GbAtributo09"},
@@ -151,11 +155,11 @@ constexpr FieldSpec kFields09[] = {
 };
 constexpr Handler kHandlers09[] = {
     {"BtAplicar09", Event::Click, BtAplicar09Click},
-    {"BtLimpar09", Event::Click, BtLimpar09Click},
+    {"BtLimpar09", Event::Click, Clears<"EdIndicador09", "CBIndic09">},
 };
 
 // ESC.10 Totalizar cupom
-constexpr FieldSpec kFields10[] = {
+constexpr FieldSpec kPage10[] = {
     {"EdCodigo10", K::Edit, "Código", "01", 2},
     {"EdValor10", K::MaskEdit, "Valor", "100,00"},
     {"EdTexto10", K::Edit, "Texto", "", 40},
@@ -165,14 +169,14 @@ constexpr FieldSpec kFields10[] = {
     {"BtLimpar10", K::Button, "&Limpar"},
 };
 constexpr Handler kHandlers10[] = {
-    {"EdCodigo10", Event::Exit, EdCodigo10Exit},
-    {"EdValor10", Event::Exit, EdValor10Exit},
+    {"EdCodigo10", Event::Exit, Pads<WriteBackPadDigits, "EdCodigo10", 2>},
+    {"EdValor10", Event::Exit, Writes<NormalizeDecimal, "EdValor10", "0,000,000,000.00">},
     {"BtAplica10", Event::Click, BtAplica10Click},
-    {"BtLimpar10", Event::Click, BtLimpar10Click},
+    {"BtLimpar10", Event::Click, Clears<"EdFinaliza10", "EdCodigo10">},
 };
 
 // ESC.11 Acréscimo
-constexpr FieldSpec kFields11[] = {
+constexpr FieldSpec kPage11[] = {
     {"EdCodigo11", K::Edit, "Código", "51"},
     {"EdPerc11", K::MaskEdit, "Percentual", "00,00"},
     {"EdValor11", K::MaskEdit, "Valor", "", 11},
@@ -181,13 +185,13 @@ constexpr FieldSpec kFields11[] = {
     {"Nao11", K::Radio, "Nao", "", 0, "", "GbSubtotal11"},
 };
 constexpr Handler kHandlers11[] = {
-    {"EdCodigo11", Event::Exit, EdCodigo11Exit},
-    {"EdPerc11", Event::Exit, EdPerc11Exit},
-    {"EdValor11", Event::Exit, EdValor11Exit},
+    {"EdCodigo11", Event::Exit, Pads<WriteBackPadDigits, "EdCodigo11", 2>},
+    {"EdPerc11", Event::Exit, Writes<NormalizeDecimal, "EdPerc11", "00.00">},
+    {"EdValor11", Event::Exit, Writes<NormalizeDecimal, "EdValor11", "000,000,000.00">},
 };
 
 // ESC.12 Fechar cupom
-constexpr FieldSpec kFields12[] = {
+constexpr FieldSpec kPage12[] = {
     {"GbComando12", K::Group, "Comando"},
     {"CB_12", K::Check, "Sem Parâmetros", "", 0, "", "GbComando12"},
     {"GbVinculado12", K::Group, " Comprovante Vinculado "},
@@ -221,12 +225,12 @@ constexpr FieldSpec kFields12[] = {
 };
 
 // ESC.17 Abrir cupom fiscal
-constexpr FieldSpec kFields17[] = {
+constexpr FieldSpec kPage17[] = {
     {"EdCGC17", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
 };
 
 // ESC.19 Abrir comprovante
-constexpr FieldSpec kFields19[] = {
+constexpr FieldSpec kPage19[] = {
     {"EdTitulo", K::Edit, "Título", "", 2},
     {"EdCOO", K::Edit, "C.O.O.", "", 4},
     {"EdMod19", K::Edit, "Modalidade", "", 2},
@@ -236,48 +240,50 @@ constexpr FieldSpec kFields19[] = {
     {"Nparcelas", K::Edit, "Parcelas", "", 2},
 };
 constexpr Handler kHandlers19[] = {
-    {"EdTitulo", Event::Exit, EdTituloExit},   {"EdCOO", Event::Exit, EdCOOExit},
-    {"EdMod19", Event::Exit, EdMod19Exit},     {"EdCGC19", Event::Exit, EdMod19Exit},
-    {"Nparcelas", Event::Exit, NparcelasExit},
+    {"EdTitulo", Event::Exit, Pads<WriteBackPadText, "EdTitulo", 2>},
+    {"EdCOO", Event::Exit, Pads<WriteBackPadText, "EdCOO", 4>},
+    {"EdMod19", Event::Exit, Pads<WriteBackPadText, "EdMod19", 2>},
+    {"EdCGC19", Event::Exit, Pads<WriteBackPadText, "EdMod19", 2>},
+    {"Nparcelas", Event::Exit, Pads<WriteBackPadText, "Nparcelas", 2>},
 };
 
-constexpr CommandPage kCouponPages[] = {
+constexpr CommandPage kPages[] = {
     {.number = 1,
-     .fields = kFields01,
+     .fields = kPage01,
      .compose = Compose01,
      .handlers = kHandlers01,
      .selector = {"TabSheet1", "ESC.01", "Lançar item vendido", "EdCodigo"}},
     {.number = 2,
-     .fields = kFields02,
+     .fields = kPage02,
      .compose = Compose02,
      .handlers = kHandlers02,
      .selector = {"TabSheet2", "ESC.02", "Desconto sobre o item anterior"}},
     {.number = 3,
-     .fields = kFields03,
+     .fields = kPage03,
      .compose = Compose03,
      .handlers = kHandlers03,
      .selector = {"TabSheet3", "ESC.03", "Desconto sobre cupom"}},
     {.number = 4,
-     .fields = kFields04,
+     .fields = kPage04,
      .compose = Compose04,
      .handlers = kHandlers04,
      .selector = {"TabSheet4", "ESC.04", "Cancelar item vendido", "EdItem"}},
     {.number = 5,
-     .fields = kFields05,
+     .fields = kPage05,
      .compose = Compose05,
      .selector = {"TabSheet5", "ESC.05", "Cancelar cupom anterior", kSendButton}},
     {.number = 6,
-     .fields = kFields06,
+     .fields = kPage06,
      .compose = Compose06,
      .handlers = kHandlers06,
      .selector = {"TabSheet6", "ESC.06", "Transferência entre formas de pagamento", kSendButton}},
     {.number = 7,
-     .fields = kFields07,
+     .fields = kPage07,
      .compose = Compose07,
      .handlers = kHandlers07,
      .selector = {"TabSheet7", "ESC.07", "Somar em acumulador não fiscal", "EdCodigo07"}},
     {.number = 8,
-     .fields = kFields08,
+     .fields = kPage08,
      .compose = Compose08,
      .selector = {"TabSheet8",
                   "ESC.08",
@@ -285,31 +291,31 @@ constexpr CommandPage kCouponPages[] = {
                   "",
                   {"At08_00", "At08_01", "At08_02", "At08_09", "At08_Fim"}}},
     {.number = 9,
-     .fields = kFields09,
+     .fields = kPage09,
      .compose = Compose09,
      .handlers = kHandlers09,
      .selector =
          {"TabSheet9", "ESC.09", "Impressão de indicadores", "", {"AT9_00", "AT9_01", "AT9_02"}}},
     {.number = 10,
-     .fields = kFields10,
+     .fields = kPage10,
      .compose = Compose10,
      .handlers = kHandlers10,
      .selector = {"TabSheet10", "ESC.10", "Totalizar cupom", "EdCodigo10"}},
     {.number = 11,
-     .fields = kFields11,
+     .fields = kPage11,
      .compose = Compose11,
      .handlers = kHandlers11,
      .selector = {"TabSheet11", "ESC.11", "Acréscimo", "EdCodigo11"}},
     {.number = 12,
-     .fields = kFields12,
+     .fields = kPage12,
      .compose = Compose12,
      .selector = {"TabSheet12", "ESC.12", "Fechar cupom", "EdAtr1"}},
     {.number = 17,
-     .fields = kFields17,
+     .fields = kPage17,
      .compose = Compose17,
      .selector = {"TabSheet17", "ESC.17", "Abrir cupom fiscal", "EdCGC17"}},
     {.number = 19,
-     .fields = kFields19,
+     .fields = kPage19,
      .compose = Compose19,
      .handlers = kHandlers19,
      .selector = {"TabSheet19", "ESC.19", "Abrir comprovante", "EdTitulo"}},
@@ -318,7 +324,7 @@ constexpr CommandPage kCouponPages[] = {
 }  // namespace
 
 std::span<const CommandPage> CouponCommands() {
-  return kCouponPages;
+  return kPages;
 }
 
 }  // namespace talpex

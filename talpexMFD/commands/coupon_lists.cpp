@@ -35,11 +35,6 @@ void BtAplicar09Click(Fields& fields, ConsoleState&) {
   fields.setText("EdIndicador09", list);
 }
 
-void BtLimpar09Click(Fields& fields, ConsoleState&) {
-  fields.setText("EdIndicador09", "");
-  fields.focus("CBIndic09");
-}
-
 void BtAplica10Click(Fields& fields, ConsoleState&) {
   std::string list = fields.text("EdFinaliza10");
   list += fields.text("EdCodigo10") + PadDigits(fields.text("EdValor10"), 12);
@@ -48,11 +43,6 @@ void BtAplica10Click(Fields& fields, ConsoleState&) {
   if (!StripSpaces(text).empty())
     list += "{" + PadText(text, 40) + PadText(fields.text("EdTexto10_1"), 40);
   fields.setText("EdFinaliza10", list);
-}
-
-void BtLimpar10Click(Fields& fields, ConsoleState&) {
-  fields.setText("EdFinaliza10", "");
-  fields.focus("EdCodigo10");
 }
 
 }  // namespace talpex

@@ -24,10 +24,8 @@ inline constexpr std::array<std::string_view, 37> kIndicatorItems = {
 
 // ESC.09: IndicatorList lives in EdIndicador09.
 void BtAplicar09Click(Fields& fields, ConsoleState& state);
-void BtLimpar09Click(Fields& fields, ConsoleState& state);
 
 // ESC.10: PaymentList lives in EdFinaliza10.
 void BtAplica10Click(Fields& fields, ConsoleState& state);
-void BtLimpar10Click(Fields& fields, ConsoleState& state);
 
 }  // namespace talpex

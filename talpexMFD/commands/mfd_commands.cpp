@@ -109,16 +109,9 @@ Composition Compose55(Fields& f, ConsoleState&) {
   return Command(".55" + Slot(f.text("COOInicial55"), 6) + Slot(f.text("COOFinal55"), 6) + "}");
 }
 
-void COOInicial55Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "COOInicial55", 6);
-}
-void COOFinal55Exit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "COOFinal55", 6);
-}
-
 constexpr Handler kHandlers55[] = {
-    {"COOInicial55", Event::Exit, COOInicial55Exit},
-    {"COOFinal55", Event::Exit, COOFinal55Exit},
+    {"COOInicial55", Event::Exit, Pads<WriteBackPadDigits, "COOInicial55", 6>},
+    {"COOFinal55", Event::Exit, Pads<WriteBackPadDigits, "COOFinal55", 6>},
 };
 
 // ESC.56 - detail-tape reproduction by date range.
@@ -134,8 +127,8 @@ Composition Compose56(Fields& f, ConsoleState&) {
 }
 
 constexpr Handler kHandlers56[] = {
-    {"DataInicial56", Event::Exit, EdRedIniExit},
-    {"DataFinal56", Event::Exit, EdRedFimExit},
+    {"DataInicial56", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
+    {"DataFinal56", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
 };
 
 // ESC.57 - application identification.
@@ -201,17 +194,10 @@ Composition Compose60(Fields& f, ConsoleState& state) {
   return Command(".60" + surcharge + value + item + "}");
 }
 
-void Valor60Exit(Fields& f, ConsoleState&) {
-  NormalizeDecimal(f, "Valor60", "0.00");
-}
-void Taxa60Exit(Fields& f, ConsoleState&) {
-  NormalizeDecimal(f, "Taxa60", "00.00");
-}
-
 constexpr Handler kHandlers60[] = {
-    {"Valor60", Event::Exit, Valor60Exit},
-    {"Taxa60", Event::Exit, Taxa60Exit},
-    {"Item60", Event::Exit, EdItemExit},
+    {"Valor60", Event::Exit, Writes<NormalizeDecimal, "Valor60", "0.00">},
+    {"Taxa60", Event::Exit, Writes<NormalizeDecimal, "Taxa60", "00.00">},
+    {"Item60", Event::Exit, Writes<FormatWholeNumber, "EdItem", "000">},
 };
 
 // ESC.61 - bar code.

@@ -81,24 +81,18 @@ Composition Compose30(Fields& f, ConsoleState& state) {
   return Command(body + "}");
 }
 
-// EdECFExit: left from EdECF or any of five neighbours, it formats EdECF.
-void EdECFExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdECF", 3);
-}
-void EdItensExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdItens", 4);
-}
-// Runs on entering: a store number is sent as typed and formatted the next
-// time the field is entered.
-void EdLojaEnter(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdLoja", 4);
-}
-
+// Pads<WriteBackPadDigits, "EdECF", 3>: left from EdECF or any of five neighbours, it formats
+// EdECF. Runs on entering: a store number is sent as typed and formatted the next time the field is
+// entered.
 constexpr Handler kHandlers30[] = {
-    {"EdECF", Event::Exit, EdECFExit},     {"EdCifrao", Event::Exit, EdECFExit},
-    {"EdCNPJ", Event::Exit, EdECFExit},    {"EdIE30", Event::Exit, EdECFExit},
-    {"EDIM30", Event::Exit, EdECFExit},    {"EdCPF", Event::Exit, EdECFExit},
-    {"EdItens", Event::Exit, EdItensExit}, {"EdLoja", Event::Enter, EdLojaEnter},
+    {"EdECF", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EdCifrao", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EdCNPJ", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EdIE30", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EDIM30", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EdCPF", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
+    {"EdItens", Event::Exit, Pads<WriteBackPadDigits, "EdItens", 4>},
+    {"EdLoja", Event::Enter, Pads<WriteBackPadDigits, "EdLoja", 4>},
 };
 
 // ESC.31 - coupon header.
@@ -136,11 +130,8 @@ Composition Compose31(Fields& f, ConsoleState&) {
   return Command(body + "}");
 }
 
-void EdSaltosExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdSaltos", 1);
-}
-
-constexpr Handler kHandlers31[] = {{"EdSaltos", Event::Exit, EdSaltosExit}};
+constexpr Handler kHandlers31[] = {
+    {"EdSaltos", Event::Exit, Pads<WriteBackPadDigits, "EdSaltos", 1>}};
 
 // ESC.32 - management report titles.
 
@@ -183,24 +174,15 @@ Composition Compose33(Fields& f, ConsoleState&) {
   return Command(".33" + f.text("EdDescricao33") + "}");
 }
 
-void EdTaxa33Exit(Fields& f, ConsoleState&) {
-  FormatDecimal(f, "EdTaxa33", "00.00");
-}
-
 void BtAplicar33Click(Fields& f, ConsoleState&) {
   Append(f, "EdDescricao33", PadText(f.text("EdCodigo33"), 3) + PadDigits(f.text("EdTaxa33"), 4));
   f.focus("EdCodigo33");
 }
 
-void BtLimpar33Click(Fields& f, ConsoleState&) {
-  f.setText("EdDescricao33", "");
-  f.focus("EdCodigo33");
-}
-
 constexpr Handler kHandlers33[] = {
-    {"EdTaxa33", Event::Exit, EdTaxa33Exit},
+    {"EdTaxa33", Event::Exit, Writes<FormatDecimal, "EdTaxa33", "00.00">},
     {"BtAplicar33", Event::Click, BtAplicar33Click},
-    {"BtLimpar33", Event::Click, BtLimpar33Click},
+    {"BtLimpar33", Event::Click, Clears<"EdDescricao33", "EdCodigo33">},
 };
 
 // ESC.34 - registration data and the technician password.
@@ -290,14 +272,9 @@ void BtAplicar38Click(Fields& f, ConsoleState&) {
   f.focus("EdLegenda38");
 }
 
-void BtLimpar38Click(Fields& f, ConsoleState&) {
-  f.setText("EdDescricao38", "");
-  f.focus("EdLegenda38");
-}
-
 constexpr Handler kHandlers38[] = {
     {"BtAplicar38", Event::Click, BtAplicar38Click},
-    {"BtLimpar38", Event::Click, BtLimpar38Click},
+    {"BtLimpar38", Event::Click, Clears<"EdDescricao38", "EdLegenda38">},
 };
 
 // ESC.39 - payment method legends.
@@ -319,14 +296,9 @@ void Button1Click(Fields& f, ConsoleState&) {
   f.focus("EdLegenda39");
 }
 
-void BtLimpar39Click(Fields& f, ConsoleState&) {
-  f.setText("EdDescricao39", "");
-  f.focus("EdLegenda39");
-}
-
 constexpr Handler kHandlers39[] = {
     {"Button1", Event::Click, Button1Click},
-    {"BtLimpar39", Event::Click, BtLimpar39Click},
+    {"BtLimpar39", Event::Click, Clears<"EdDescricao39", "EdLegenda39">},
 };
 
 // ESC.40 - store logo.
@@ -341,11 +313,8 @@ Composition Compose40(Fields& f, ConsoleState&) {
   return Command(".40" + f.text("EdExtensao") + StripSpaces(f.text("EdDados")) + "}");
 }
 
-void EdExtensaoExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdExtensao", 3);
-}
-
-constexpr Handler kHandlers40[] = {{"EdExtensao", Event::Exit, EdExtensaoExit}};
+constexpr Handler kHandlers40[] = {
+    {"EdExtensao", Event::Exit, Pads<WriteBackPadDigits, "EdExtensao", 3>}};
 
 // ESC.41 - confirm a command or interrupt a reading.
 

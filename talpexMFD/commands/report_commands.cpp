@@ -2,6 +2,7 @@
 #include "commands/registry.h"
 #include "commands/report_composers.h"
 #include "decoding/reply_views.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 namespace {
@@ -9,13 +10,13 @@ namespace {
 using K = FieldKind;
 using C = LineCondition;
 
-constexpr FieldSpec kLeituraX[] = {
+constexpr FieldSpec kPage13[] = {
     {"Sim13", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
     {"Nao13", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
     {"EdLegenda13", K::Edit, "Legenda"},
 };
 
-constexpr FieldSpec kReducaoZ[] = {
+constexpr FieldSpec kPage14[] = {
     With(kDateAtStart,
          {"EdData", K::MaskEdit, "Informe a data do dia corrente:", "", 10, "99/99/9999;1;_"}),
     {"Sim14", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
@@ -25,14 +26,14 @@ constexpr FieldSpec kReducaoZ[] = {
     {"CBRelogio", K::Check, "Envia Confirmação do Relógio", "1"},
 };
 
-constexpr FieldSpec kMemoriaPorReducao[] = {
+constexpr FieldSpec kPage15[] = {
     With(kInitialAtStart, {"EdRedIni", K::MaskEdit, "CRZ Inicial", "0000", 4, "9999;0; "}),
     With(kInitialAtStart, {"EdRedFim", K::MaskEdit, "CRZ Final", "9999", 4, "9999;0; "}),
     {"CB_OnLine15", K::Check, "On Line"},
     {"CB_Sim15", K::Check, "Simplificado"},
 };
 
-constexpr FieldSpec kMemoriaPorData[] = {
+constexpr FieldSpec kPage16[] = {
     With(kShortDateAtStart,
          {"EdDataIni", K::MaskEdit, "Data Inicial do Movimento", "", 8, "99/99/99;1; "}),
     With(kShortDateAtStart,
@@ -41,7 +42,7 @@ constexpr FieldSpec kMemoriaPorData[] = {
     {"cb_Online16", K::Check, "On Line"},
 };
 
-constexpr FieldSpec kLeituraTotais[] = {
+constexpr FieldSpec kPage27[] = {
     {"Tipo27_1", K::Radio, "1", "1", 0, "", "Tipo"},
     {"Tipo27_2", K::Radio, "2", "", 0, "", "Tipo"},
     {"Tipo27_3", K::Radio, "3", "", 0, "", "Tipo"},
@@ -67,7 +68,7 @@ constexpr FieldSpec kLeituraTotais[] = {
     {.name = "Memo27", .kind = K::Memo, .readOnly = true, .flags = kHidden | kNoTabStop},
 };
 
-constexpr FieldSpec kStatusTransacao[] = {
+constexpr FieldSpec kPage28[] = {
     {"Def28", K::Radio, "Sem parâmetros", "1", 0, "", "Tipo"},
     OnLine(C::Pirel, {"B28", K::Radio, "B", "", 0, "", "Tipo"}),
     OnLine(C::Pirel, {"C28", K::Radio, "C", "", 0, "", "Tipo"}),
@@ -84,7 +85,7 @@ constexpr FieldSpec kStatusTransacao[] = {
      .flags = kHidden | kNoTabStop | kClearedOnSelect},
 };
 
-constexpr FieldSpec kLeituraTabelas[] = {
+constexpr FieldSpec kPage29[] = {
     {"Tipo29_1", K::Radio, "1", "1", 0, "", "Tipo"},
     {"Tipo29_2", K::Radio, "2", "", 0, "", "Tipo"},
     {"Tipo29_3", K::Radio, "3", "", 0, "", "Tipo"},
@@ -114,35 +115,35 @@ constexpr FieldSpec kLeituraTabelas[] = {
     OnLine(C::QX, {"tipo29_R", K::Radio, "R", "", 0, "", "Tipo"}),
 };
 
-constexpr Handler kReducaoZHandlers[] = {
+constexpr Handler kHandlers14[] = {
     {"EdHora", Event::Exit, EdHoraExit},
 };
 
-constexpr Handler kMemoriaPorReducaoHandlers[] = {
-    {"EdRedIni", Event::Exit, EdRedIniExit},
-    {"EdRedFim", Event::Exit, EdRedFimExit},
+constexpr Handler kHandlers15[] = {
+    {"EdRedIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
+    {"EdRedFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
 };
 
 // The dates of ESC.16 run the range rules of ESC.15 when left.
-constexpr Handler kMemoriaPorDataHandlers[] = {
-    {"EdDataIni", Event::Exit, EdRedIniExit},
-    {"EdDataFim", Event::Exit, EdRedFimExit},
+constexpr Handler kHandlers16[] = {
+    {"EdDataIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
+    {"EdDataFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
 };
 
 constexpr CommandPage kPages[] = {
     {.number = 13,
-     .fields = kLeituraX,
-     .compose = ComposeXReading,
+     .fields = kPage13,
+     .compose = Compose13,
      .selector = {"TabSheet13", "ESC.13", "Leitura X", "Nao13", {"Sim13"}}},
     {.number = 14,
-     .fields = kReducaoZ,
-     .compose = ComposeZReduction,
-     .handlers = kReducaoZHandlers,
+     .fields = kPage14,
+     .compose = Compose14,
+     .handlers = kHandlers14,
      .selector = {"TabSheet14", "ESC.14", "Redução Z", "Nao14", {"Sim14"}}},
     {.number = 15,
-     .fields = kMemoriaPorReducao,
-     .compose = ComposeMemoryByReduction,
-     .handlers = kMemoriaPorReducaoHandlers,
+     .fields = kPage15,
+     .compose = Compose15,
+     .handlers = kHandlers15,
      .selector = {"TabSheet15",
                   "ESC.15",
                   "Leitura da MF por faixa de Redução",
@@ -150,9 +151,9 @@ constexpr CommandPage kPages[] = {
                   {},
                   kCancelOnSelect | kCancelInterrupts}},
     {.number = 16,
-     .fields = kMemoriaPorData,
-     .compose = ComposeMemoryByDate,
-     .handlers = kMemoriaPorDataHandlers,
+     .fields = kPage16,
+     .compose = Compose16,
+     .handlers = kHandlers16,
      .selector = {"TabSheet16",
                   "ESC.16",
                   "Leitura da MF por faixa de datas",
@@ -160,24 +161,24 @@ constexpr CommandPage kPages[] = {
                   {},
                   kCancelOnSelect | kCancelInterrupts}},
     {.number = 18,
-     .compose = ComposeParameters,
+     .compose = Compose18,
      .selector = {"TabSheet18", "ESC.18", "Imprimir parâmetros do ECF", kSendButton}},
     {.number = 23,
-     .compose = ComposePrinterStatus,
+     .compose = Compose23,
      .selector = {"TabSheet23", "ESC.23", "Status da impressora", kSendButton}},
     {.number = 27,
-     .fields = kLeituraTotais,
-     .compose = ComposeTotalsReading,
+     .fields = kPage27,
+     .compose = Compose27,
      .onReply = ShowTotalsReply,
      .selector = {"TabSheet27", "ESC.27", "Leitura de Totais", kSendButton}},
     {.number = 28,
-     .fields = kStatusTransacao,
-     .compose = ComposeTransactionStatus,
+     .fields = kPage28,
+     .compose = Compose28,
      .onReply = ShowTransactionStatusReply,
      .selector = {"TabSheet28", "ESC.28", "Status de Transação", kSendButton}},
     {.number = 29,
-     .fields = kLeituraTabelas,
-     .compose = ComposeTableReading,
+     .fields = kPage29,
+     .compose = Compose29,
      .selector = {"TabSheet29", "ESC.29", "Leitura de Tabelas", kSendButton}},
 };
 

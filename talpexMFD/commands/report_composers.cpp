@@ -79,11 +79,11 @@ Composition HandToCapture(Fields& f, std::string_view from, std::string_view to,
 
 }  // namespace
 
-Composition ComposeXReading(Fields& f, ConsoleState&) {
+Composition Compose13(Fields& f, ConsoleState&) {
   return Command(".13" + std::string(YesNo(f, "Sim13")) + f.text("EdLegenda13") + "}");
 }
 
-Composition ComposeZReduction(Fields& f, ConsoleState&) {
+Composition Compose14(Fields& f, ConsoleState&) {
   const std::string date = f.text("EdData");
   std::string body =
       ".14" + std::string(YesNo(f, "Sim14")) + Cut(date, 1, 2) + Cut(date, 4, 5) + Cut(date, 9, 10);
@@ -94,13 +94,13 @@ Composition ComposeZReduction(Fields& f, ConsoleState&) {
   return Command(body + "}");
 }
 
-Composition ComposeMemoryByReduction(Fields& f, ConsoleState&) {
+Composition Compose15(Fields& f, ConsoleState&) {
   const char flag = Simplified(f, "CB_Sim15");
   if (f.checked("CB_OnLine15")) return HandToCapture(f, "EdRedIni", "EdRedFim", 2, flag);
   return Command(".15" + f.text("EdRedIni") + f.text("EdRedFim") + " " + flag + "}");
 }
 
-Composition ComposeMemoryByDate(Fields& f, ConsoleState&) {
+Composition Compose16(Fields& f, ConsoleState&) {
   const char flag = Simplified(f, "CB_SIm16");
   if (f.checked("cb_Online16")) return HandToCapture(f, "EdDataIni", "EdDataFim", 3, flag);
   auto ddmmyy = [](const std::string& d) { return Cut(d, 1, 2) + Cut(d, 4, 5) + Cut(d, 7, 8); };
@@ -108,31 +108,25 @@ Composition ComposeMemoryByDate(Fields& f, ConsoleState&) {
                  "}");
 }
 
-Composition ComposeParameters(Fields&, ConsoleState&) {
+Composition Compose18(Fields&, ConsoleState&) {
   return Command(".18}");
 }
-Composition ComposePrinterStatus(Fields&, ConsoleState&) {
+Composition Compose23(Fields&, ConsoleState&) {
   return Command(".23}");
 }
 
-Composition ComposeTotalsReading(Fields& f, ConsoleState&) {
+Composition Compose27(Fields& f, ConsoleState&) {
   return Command(".27" + ChosenType(f, kTotalsTypes) + "}");
 }
 
-Composition ComposeTransactionStatus(Fields& f, ConsoleState&) {
+Composition Compose28(Fields& f, ConsoleState&) {
   return Command(".28" + ChosenType(f, kStatusTypes) + "}");
 }
 
-Composition ComposeTableReading(Fields& f, ConsoleState&) {
+Composition Compose29(Fields& f, ConsoleState&) {
   return Command(".29" + ChosenType(f, kTableTypes) + "}");
 }
 
-void EdRedIniExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdRedIni", 4);
-}
-void EdRedFimExit(Fields& f, ConsoleState&) {
-  WriteBackPadDigits(f, "EdRedFim", 4);
-}
 void EdHoraExit(Fields& f, ConsoleState&) {
   CheckDate(f, "EdData");
 }

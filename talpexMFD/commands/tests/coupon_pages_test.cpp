@@ -10,6 +10,7 @@
 #include "commands/auth_rules.h"
 #include "commands/coupon_rules.h"
 #include "coupon_page_fields.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 namespace {
@@ -111,9 +112,10 @@ TEST(CouponPages, RulesSharedWithOtherPagesTouchOnlyTheirField) {
     const char* target;
     std::string typed, shown;
   } cases[] = {
-      {EdItemExit, "EdItem", "4", "004"},         // from ESC.60's Item60
-      {EdBancoExit, "EdBanco", "33", "033"},      // from ESC.51's EdBanco51
-      {EdValor24Exit, "EdValor24", "9", "9,00"},  // from ESC.51's EdValor51
+      {Writes<FormatWholeNumber, "EdItem", "000">, "EdItem", "4", "004"},  // from ESC.60's Item60
+      {Pads<WriteBackPadDigits, "EdBanco", 3>, "EdBanco", "33", "033"},  // from ESC.51's EdBanco51
+      {Writes<FormatDecimal, "EdValor24", "0.00">, "EdValor24", "9",
+       "9,00"},  // from ESC.51's EdValor51
   };
   for (const Case& c : cases) {
     PageFields f;

@@ -2,6 +2,7 @@
 
 #include "commands/report_composers.h"
 #include "page/tests/map_fields.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 namespace {
@@ -20,42 +21,42 @@ std::string Sent(ComposeFn compose, MapFields& f) {
 TEST(ReportComposers, XReadingAndZReduction) {
   MapFields f;
   f.checks["Nao13"] = true;
-  EXPECT_EQ(Sent(ComposeXReading, f), ".13N}");
+  EXPECT_EQ(Sent(Compose13, f), ".13N}");
   f.checks["Sim13"] = true;
   f.texts["EdLegenda13"] = "FIM DO DIA";
-  EXPECT_EQ(Sent(ComposeXReading, f), ".13SFIM DO DIA}");
+  EXPECT_EQ(Sent(Compose13, f), ".13SFIM DO DIA}");
 
   f.texts["EdData"] = "05/03/2024";
   f.texts["EdHora"] = "14:07:09";
   f.checks["CBRelogio"] = true;
-  EXPECT_EQ(Sent(ComposeZReduction, f), ".14N050324140709}");
+  EXPECT_EQ(Sent(Compose14, f), ".14N050324140709}");
   f.checks["CBRelogio"] = false;
-  EXPECT_EQ(Sent(ComposeZReduction, f), ".14N050324}");
+  EXPECT_EQ(Sent(Compose14, f), ".14N050324}");
   f.texts["EdData"] = "05/__/____";  // blanks go out as they stand
   f.checks["Sim14"] = true;
-  EXPECT_EQ(Sent(ComposeZReduction, f), ".14S05____}");
+  EXPECT_EQ(Sent(Compose14, f), ".14S05____}");
   f.texts["EdData"] = "05/0";  // a short text gives what it has
-  EXPECT_EQ(Sent(ComposeZReduction, f), ".14S050}");
+  EXPECT_EQ(Sent(Compose14, f), ".14S050}");
 }
 
 TEST(ReportComposers, FiscalMemoryReadingsPrintedOrHandedToTheCapture) {
   MapFields f;
   f.texts["EdRedIni"] = "0000";
   f.texts["EdRedFim"] = "9999";
-  EXPECT_EQ(Sent(ComposeMemoryByReduction, f), ".1500009999  }");
+  EXPECT_EQ(Sent(Compose15, f), ".1500009999  }");
   f.checks["CB_Sim15"] = true;
-  EXPECT_EQ(Sent(ComposeMemoryByReduction, f), ".1500009999 S}");
+  EXPECT_EQ(Sent(Compose15, f), ".1500009999 S}");
 
   f.texts["EdDataIni"] = "01/02/24";
   f.texts["EdDataFim"] = "29/02/24";
-  EXPECT_EQ(Sent(ComposeMemoryByDate, f), ".16010224290224  }");
+  EXPECT_EQ(Sent(Compose16, f), ".16010224290224  }");
   f.checks["CB_SIm16"] = true;
-  EXPECT_EQ(Sent(ComposeMemoryByDate, f), ".16010224290224 S}");
+  EXPECT_EQ(Sent(Compose16, f), ".16010224290224 S}");
 
   ConsoleState s;
   f.checks["CB_OnLine15"] = true;
   f.checks["CB_Sim15"] = false;
-  Composition c = ComposeMemoryByReduction(f, s);
+  Composition c = Compose15(f, s);
   EXPECT_FALSE(c.send);
   EXPECT_EQ(c.captureMode, 2);
   EXPECT_EQ(c.captureFlag, ' ');
@@ -63,7 +64,7 @@ TEST(ReportComposers, FiscalMemoryReadingsPrintedOrHandedToTheCapture) {
   EXPECT_EQ(f.texts["EdSnFim"], "9999");
 
   f.checks["cb_Online16"] = true;
-  c = ComposeMemoryByDate(f, s);
+  c = Compose16(f, s);
   EXPECT_FALSE(c.send);
   EXPECT_EQ(c.captureMode, 3);
   EXPECT_EQ(c.captureFlag, 'S');
@@ -77,12 +78,12 @@ TEST(ReportComposers, TypeCharactersAreTheChosenRadiosCaption) {
     const char* radio;
     const char* text;
   } cases[] = {
-      {ComposeTotalsReading, "Tipo27_G", ".27G}"}, {ComposeTotalsReading, "Tipo27_e", ".27E}"},
-      {ComposeTotalsReading, "tipo27_M", ".27M}"}, {ComposeTransactionStatus, "Def28", ".28}"},
-      {ComposeTransactionStatus, "X28", ".28X}"},  {ComposeTransactionStatus, "B28", ".28B}"},
-      {ComposeTableReading, "Tipo29_a", ".29A}"},  {ComposeTableReading, "tipo29_l", ".29L}"},
-      {ComposeTableReading, "tipo29_R", ".29R}"},  {ComposeParameters, "", ".18}"},
-      {ComposePrinterStatus, "", ".23}"},
+      {Compose27, "Tipo27_G", ".27G}"}, {Compose27, "Tipo27_e", ".27E}"},
+      {Compose27, "tipo27_M", ".27M}"}, {Compose28, "Def28", ".28}"},
+      {Compose28, "X28", ".28X}"},      {Compose28, "B28", ".28B}"},
+      {Compose29, "Tipo29_a", ".29A}"}, {Compose29, "tipo29_l", ".29L}"},
+      {Compose29, "tipo29_R", ".29R}"}, {Compose18, "", ".18}"},
+      {Compose23, "", ".23}"},
   };
   for (const auto& c : cases) {
     MapFields f;
@@ -96,8 +97,8 @@ TEST(ReportComposers, RangeAndDateRules) {
   ConsoleState s;
   f.texts["EdRedIni"] = "7";
   f.texts["EdRedFim"] = "12 ";
-  EdRedIniExit(f, s);
-  EdRedFimExit(f, s);
+  Pads<WriteBackPadDigits, "EdRedIni", 4>(f, s);
+  Pads<WriteBackPadDigits, "EdRedFim", 4>(f, s);
   EXPECT_EQ(f.texts["EdRedIni"], "0007");
   EXPECT_EQ(f.texts["EdRedFim"], "0012");
   f.texts["EdData"] = "31/02/2024";

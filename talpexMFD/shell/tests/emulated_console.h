@@ -36,7 +36,7 @@ inline const CommandPage* PagesWithReadings(int number) {
   const CommandPage* page = FindCommand(number);
   if (page == nullptr || page->compose != nullptr) return page;
   static const std::map<int, ComposeFn> kReadings = {
-      {18, ComposeParameters}, {27, ComposeTotalsReading}, {29, ComposeTableReading}};
+      {18, Compose18}, {27, Compose27}, {29, Compose29}};
   static std::map<int, CommandPage> wired;
   const auto reading = kReadings.find(number);
   if (reading == kReadings.end()) return page;
