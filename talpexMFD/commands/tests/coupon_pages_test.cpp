@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "commands/auth_rules.h"
-#include "commands/coupon_rules.h"
+#include "commands/auth_commands.h"
+#include "commands/coupon_commands.h"
 #include "coupon_page_fields.h"
 #include "text/entry_rules.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/report_composers.h"
+#include "commands/report_commands.h"
 #include "page/tests/map_fields.h"
 #include "text/entry_rules.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "commands/registry.h"
-#include "commands/report_composers.h"
+#include "commands/report_commands.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "printer/printer.h"

@@ -1,6 +1,8 @@
-// Composers of the report, reading and status commands: X reading, Z
-// reduction, fiscal-memory readings, parameters, status and the three
-// queries whose one parameter is a type character.
+// The report, reading and status commands (13-16, 18, 23, 27-29), whose
+// records are in report_commands.cpp: the composers and rules other pages
+// and tests reach. X reading, Z reduction, fiscal-memory readings,
+// parameters, status and the three queries whose one parameter is a type
+// character.
 #pragma once
 
 #include "page/page_model.h"
