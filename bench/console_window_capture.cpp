@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,7 @@
 #include "form_ecf.h"
 #include "prnlink_link.h"
 #include "script_dialogs.h"
+#include "velto/protocol.h"
 
 namespace {
 
@@ -98,11 +100,12 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
+  // The window's speed buttons v1 to v5, one for each line speed.
   const char* speeds[] = {"v1", "v2", "v3", "v4", "v5"};
-  const long bauds[] = {9600, 19200, 38400, 57600, 115200};
+  static_assert(std::size(speeds) == velto::kLineSpeeds.size());
   const char* speed = "v5";
-  for (int i = 0; i < 5; ++i) {
-    if (what == "com1" && bauds[i] == value) speed = speeds[i];
+  for (std::size_t i = 0; i < velto::kLineSpeeds.size(); ++i) {
+    if (what == "com1" && velto::kLineSpeeds[i] == value) speed = speeds[i];
   }
 
   QApplication app(argc, argv);

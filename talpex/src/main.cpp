@@ -15,6 +15,7 @@
 #include "printer_link.h"
 #include "readings.h"
 #include "terminal.h"
+#include "velto/protocol.h"
 
 namespace talpex::cli {
 namespace {
@@ -116,7 +117,7 @@ int Run(int argc, char** argv) {
       ->check(CLI::Range(1, 16))
       ->capture_default_str();
   app.add_option("--baud", common.link.baud, "line speed")
-      ->check(CLI::IsMember({9600, 19200, 38400, 57600, 115200}))
+      ->check(CLI::IsMember(std::vector<int>(velto::kLineSpeeds.begin(), velto::kLineSpeeds.end())))
       ->capture_default_str();
   app.add_option("--timeout", common.link.timeout, "seconds the printer has to answer a command")
       ->check(CLI::Range(1, 99))
