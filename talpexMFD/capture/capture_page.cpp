@@ -71,7 +71,7 @@ std::string TodayShortDate() {
 }
 
 Composition Compose65(Fields& f, ConsoleState&) {
-  f.setVisible("Panelsn", false);
+  f.setVisible(kCapturePanel, false);
   const char flag = f.checked("SnSimplicado") ? 'S' : 'N';
   Composition c;
   c.send = false;
@@ -104,10 +104,15 @@ void EdSnFimExit(Fields& f, ConsoleState&) {
 }
 
 void BtVoltaClick(Fields& f, ConsoleState&) {
-  f.setVisible("Panelsn", true);
+  f.setVisible(kCapturePanel, true);
   f.setText("Memosn", "");
   f.setVisible("Memosn", false);
   f.setVisible("BtVolta", false);
+}
+
+void ResetCapturePage(Fields& f, ConsoleState& s) {
+  BtVoltaClick(f, s);
+  f.setMask(kFirst, "", 0);
 }
 
 void TabSheetsExit(Fields& f, ConsoleState&) {

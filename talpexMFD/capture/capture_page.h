@@ -43,6 +43,12 @@ void EdSnFimExit(Fields& f, ConsoleState& s);
 // "Selecionar outro tipo de Leitura": back to the selection panel, the
 // capture view emptied and hidden. Every page change does the same.
 void BtVoltaClick(Fields& f, ConsoleState& s);
+// Every page change: as BtVoltaClick, and the first range field's mask
+// dropped (the on-line readings of ESC.15 and ESC.16 write their own range
+// into it as it stands). Nothing when the capture page was not built: the
+// window tells by its selection panel, kCapturePanel.
+inline constexpr const char* kCapturePanel = "Panelsn";
+void ResetCapturePage(Fields& f, ConsoleState& s);
 // The focus has left the capture page: BtVolta hidden.
 void TabSheetsExit(Fields& f, ConsoleState& s);
 

@@ -707,12 +707,8 @@ void TFormECF::PageControl1Change() {
 }
 
 void TFormECF::resetCaptureView() {
-  // As "Selecionar outro tipo de Leitura" does.
-  if (!controls_.find("Panelsn")) return;
-  BtVoltaClick(fields_, state_);
-  // The range field leaves the mask of its last reading behind: the on-line
-  // readings of ESC.15 and ESC.16 write their own range into it as it stands.
-  if (controls_.find("EdSnIni")) fields_.setMask("EdSnIni", "", 0);
+  if (!controls_.find(kCapturePanel)) return;
+  ResetCapturePage(fields_, state_);
   repaint();
 }
 
