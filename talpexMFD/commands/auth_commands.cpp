@@ -24,50 +24,9 @@ std::string Cut(const std::string& text, std::size_t from, std::size_t count) {
   return from - 1 < text.size() ? text.substr(from - 1, count) : std::string();
 }
 
-}  // namespace
-
-Composition Compose20(Fields& fields, ConsoleState&) {
-  // The code goes before the header, although the page shows the header first.
-  return Text(CommandHead("20") +
-              ChosenPiece(fields, {{"Atr20_00", "0"}, {"Atr20_01", "1"}, {"Atr20_02", "2"}}) +
-              YesNo(fields, "Sim20") + PadText(fields.text("EdCodigo20"), 15) +
-              fields.text("EdCabec") + YesNo(fields, "Sim20_1") + "}");
-}
-
-Composition Compose21(Fields&, ConsoleState&) {
-  return Text(CommandHead("21") + "}");
-}
-
-Composition Compose22(Fields&, ConsoleState&) {
-  return Text(CommandHead("22") + "}");
-}
-
-Composition Compose24(Fields& fields, ConsoleState&) {
-  // The date is cut by position out of the mask's "dd/mm/yyyy", blanks
-  // included; the year always goes with four digits.
-  const std::string date = fields.text("EdData24");
-  return Text(CommandHead("24") + fields.text("EdBanco") + PadDigits(fields.text("EdValor24"), 12) +
-              ChosenPiece(fields, {{"EdVerso1", "S"}, {"EdVerso2", "N"}, {"EdVerso3", " "}}) +
-              PadText(fields.text("EdTexto1"), 60) + PadText(fields.text("Edtexto2"), 60) +
-              ChosenPiece(fields, {{"Ano1", "1"}, {"Ano2", "2"}, {"Ano3", "3"}, {"Ano4", "4"}}) +
-              Cut(date, 1, 2) + Cut(date, 4, 2) + Cut(date, 7, 4) + "}");
-}
-
-Composition Compose25(Fields&, ConsoleState&) {
-  return Text(CommandHead("25") + "}");
-}
-
-Composition Compose26(Fields&, ConsoleState&) {
-  return Text(CommandHead("26") + "}");
-}
-
-void EdData24Exit(Fields& fields, ConsoleState&) {
-  CheckDate(fields, "EdData24");
-}
-
-namespace {
-
 using K = FieldKind;
+
+}  // namespace
 
 // ESC.20 Autenticação
 constexpr FieldSpec kPage20[] = {
@@ -84,11 +43,26 @@ constexpr FieldSpec kPage20[] = {
     {"Sim20_1", K::Radio, "Sim", "", 0, "", "GbLiquido20"},
     {"Nao20_2", K::Radio, "Nao", "1", 0, "", "GbLiquido20"},
 };
+Composition Compose20(Fields& fields, ConsoleState&) {
+  // The code goes before the header, although the page shows the header first.
+  return Text(CommandHead("20") +
+              ChosenPiece(fields, {{"Atr20_00", "0"}, {"Atr20_01", "1"}, {"Atr20_02", "2"}}) +
+              YesNo(fields, "Sim20") + PadText(fields.text("EdCodigo20"), 15) +
+              fields.text("EdCabec") + YesNo(fields, "Sim20_1") + "}");
+}
 
 // ESC.21 Abrir Gaveta
 constexpr FieldSpec kPage21[] = {
     {"GbSemParametros21", K::Group, "COMANDO SEM PARÂMETROS"},
 };
+Composition Compose21(Fields&, ConsoleState&) {
+  return Text(CommandHead("21") + "}");
+}
+
+// ESC.22 Status da gaveta
+Composition Compose22(Fields&, ConsoleState&) {
+  return Text(CommandHead("22") + "}");
+}
 
 // ESC.24 Impressão de cheques. EdData24 gets today's date when the main
 // window is activated.
@@ -109,11 +83,36 @@ constexpr FieldSpec kPage24[] = {
     {"EdVerso3", K::Radio, "Frente (Inferior)", "", 0, "", "GbVerso24"},
     With(kDateAtStart, {"EdData24", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"}),
 };
+Composition Compose24(Fields& fields, ConsoleState&) {
+  // The date is cut by position out of the mask's "dd/mm/yyyy", blanks
+  // included; the year always goes with four digits.
+  const std::string date = fields.text("EdData24");
+  return Text(CommandHead("24") + fields.text("EdBanco") + PadDigits(fields.text("EdValor24"), 12) +
+              ChosenPiece(fields, {{"EdVerso1", "S"}, {"EdVerso2", "N"}, {"EdVerso3", " "}}) +
+              PadText(fields.text("EdTexto1"), 60) + PadText(fields.text("Edtexto2"), 60) +
+              ChosenPiece(fields, {{"Ano1", "1"}, {"Ano2", "2"}, {"Ano3", "3"}, {"Ano4", "4"}}) +
+              Cut(date, 1, 2) + Cut(date, 4, 2) + Cut(date, 7, 4) + "}");
+}
+void EdData24Exit(Fields& fields, ConsoleState&) {
+  CheckDate(fields, "EdData24");
+}
 constexpr Handler kHandlers24[] = {
     {"EdBanco", Event::Exit, Pads<WriteBackPadDigits, "EdBanco", 3>},
     {"EdValor24", Event::Exit, Writes<FormatDecimal, "EdValor24", "0.00">},
     {"EdData24", Event::Exit, EdData24Exit},
 };
+
+// ESC.25 Fechar a impressão de cheques e autenticação
+Composition Compose25(Fields&, ConsoleState&) {
+  return Text(CommandHead("25") + "}");
+}
+
+// ESC.26 Repete autenticação
+Composition Compose26(Fields&, ConsoleState&) {
+  return Text(CommandHead("26") + "}");
+}
+
+namespace {
 
 constexpr CommandPage kPages[] = {
     {.number = 20,

@@ -57,105 +57,6 @@ std::string MessageLine(const Fields& fields, int k) {
   return fields.text(kAttributes[i]) + PadText(fields.text(kMessages[i]), 40);
 }
 
-}  // namespace
-
-Composition Compose01(Fields& fields, ConsoleState& state) {
-  return Text(CommandHead("01") + PadText(fields.text("EdCodigo"), 13) +
-              PadDigits(fields.text("EdQtde"), 7) + PadDigits(fields.text("EdUnitario"), 9) +
-              PadDigits(fields.text("EdTotal"), 12) + PadText(fields.text("EdDescricao"), 24) +
-              PadText(fields.text("EdTributacao"), 3) + CodeLengthOrComplement(fields, state) +
-              "}");
-}
-
-Composition Compose02(Fields& fields, ConsoleState& state) {
-  std::string text = CommandHead("02") + DiscountTextOrRate(fields, state, "Texto02", "Taxa02") +
-                     PadDigits(fields.text("Valor02"), 12);
-  if (state.qx) text += PadText(fields.text("Item02"), 3);
-  return Text(text + "}");
-}
-
-Composition Compose03(Fields& fields, ConsoleState& state) {
-  return Text(CommandHead("03") + DiscountTextOrRate(fields, state, "Texto03", "Taxa03") +
-              PadDigits(fields.text("Valor03"), 12) + YesNo(fields, "RadioButton1") + "}");
-}
-
-Composition Compose04(Fields& fields, ConsoleState&) {
-  // Item "000" asks for the last item sold.
-  const std::string item = fields.text("EdItem");
-  return Text(CommandHead("04") + (item == "000" ? "" : item) + "}");
-}
-
-Composition Compose05(Fields&, ConsoleState&) {
-  return Text(CommandHead("05") + "}");
-}
-
-Composition Compose06(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("06") + fields.text("EdCodD") + PadDigits(fields.text("EdValorD"), 12) +
-              fields.text("EdCodC") + PadDigits(fields.text("EdValorC"), 12) + "}");
-}
-
-Composition Compose07(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("07") + fields.text("EdCodigo07") +
-              PadDigits(fields.text("EdValor07"), 12) + PadText(fields.text("EdDescricao07"), 40) +
-              "}");
-}
-
-Composition Compose08(Fields& fields, ConsoleState& state) {
-  if (fields.checked("At08_Fim")) return Text(CommandHead("08") + "}");  // ends the report
-  if (fields.checked("At08_07")) return Text(CommandHead("08") + "7}");  // guillotine, no text
-  const std::string attribute = ChosenPiece(
-      fields,
-      {{"At08_00", "0"}, {"At08_01", "1"}, {"At08_02", "2"}, {"At08_08", "8"}, {"At08_09", "9"}});
-  const std::string memo = fields.text("Descricao08");
-  const std::string text = state.qx ? PadText(memo, 512) : PadText(memo.substr(0, 40), 40);
-  return Text(CommandHead("08") + attribute + text + "}");
-}
-
-Composition Compose09(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("09") + fields.text("EdIndicador09") + "}");
-}
-
-Composition Compose10(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("10") + fields.text("EdFinaliza10") + "}");
-}
-
-Composition Compose11(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("11") + fields.text("EdCodigo11") +
-              PadDigits(fields.text("EdPerc11"), 4) + PadDigits(fields.text("EdValor11"), 11) +
-              YesNo(fields, "Sim11") + "}");
-}
-
-Composition Compose12(Fields& fields, ConsoleState& state) {
-  if (fields.checked("CB_12")) return Text(CommandHead("12") + "}");
-  Composition c = Text(CommandHead("12"));
-  // Only the Kova line takes the linked-voucher letter.
-  if (state.line == PrinterLine::Kova) c.text += YesNo(fields, "Sim1_12");
-  c.text += YesNo(fields, "Sim2_12");
-  for (int k = 1; k <= 5; ++k) c.text += MessageLine(fields, k);
-  for (int k = 6; k <= 8; ++k) c.tail += MessageLine(fields, k);
-  if (state.qx) {
-    const std::string cut =
-        ChosenPiece(fields, {{"ESC12_GUILH0", "0"}, {"ESC12_GUILH1", "1"}, {"ESC12_GUILH2", "2"}});
-    if (!cut.empty()) c.tail += "|" + cut + "|";
-  }
-  c.tail += "}";
-  return c;
-}
-
-Composition Compose17(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("17") + PadText(fields.text("EdCGC17"), 20) + "}");
-}
-
-Composition Compose19(Fields& fields, ConsoleState&) {
-  // The voucher's second copy takes no field.
-  if (fields.checked("Via2")) return Text(CommandHead("19") + "00}");
-  return Text(CommandHead("19") + fields.text("EdTitulo") + fields.text("EdCOO") +
-              fields.text("EdMod19") + PadText(fields.text("EdCGC19"), 20) +
-              fields.text("Nparcelas") + "}");
-}
-
-namespace {
-
 // A field's text with its marks removed, read as a whole number: the
 // amount in its smallest unit (thousandths of the quantity, hundredths or
 // thousandths of the price).
@@ -169,41 +70,6 @@ std::optional<WideInt> SmallestUnits(const Fields& fields, std::string_view fiel
   return value->units;
 }
 
-}  // namespace
-
-void EdUnitarioExit(Fields& fields, ConsoleState& state) {
-  const bool three = state.unitPriceDecimals == 3;
-  if (!NormalizeDecimal(fields, "EdUnitario", three ? "0.000" : "0.00")) return;
-  const auto price = SmallestUnits(fields, "EdUnitario");
-  const auto quantity = SmallestUnits(fields, "EdQtde");
-  if (!price || !quantity) {
-    fields.setText("EdTotal", "0,00");
-    return;
-  }
-  // Quantity in thousandths times price in hundredths (or thousandths).
-  const Decimal total{*quantity * *price, three ? 6 : 5};
-  fields.setText("EdTotal", FormatNumber(total, "0.00"));
-}
-
-void SbDecimaisClick(Fields& fields, ConsoleState& state) {
-  std::string description = fields.text("EdDescricao");
-  if (state.unitPriceDecimals == 2) {
-    state.unitPriceDecimals = 3;
-    fields.setCaption("sbDecimais", "3", "red");
-    fields.setText("EdDescricao", "~" + description.substr(0, 23));
-  } else {
-    state.unitPriceDecimals = 2;
-    fields.setCaption("sbDecimais", "2", "blue");
-    if (const auto tilde = description.find('~'); tilde != std::string::npos) {
-      description.erase(tilde, 1);
-      fields.setText("EdDescricao", description);
-    }
-  }
-  EdUnitarioExit(fields, state);
-}
-
-namespace {
-
 // The attribute digit of the chosen button of " Atributo de Impressão ".
 std::string Attribute09(const Fields& fields) {
   if (fields.checked("AT9_00")) return "0";
@@ -211,37 +77,6 @@ std::string Attribute09(const Fields& fields) {
   if (fields.checked("AT9_02")) return "2";
   return "";
 }
-
-}  // namespace
-
-void BtAplicar09Click(Fields& fields, ConsoleState&) {
-  std::string list = fields.text("EdIndicador09");
-  // The attribute is written once, at the head of the list.
-  const bool first = list.empty();
-  if (first) list += "|" + Attribute09(fields) + "|";
-  const std::string chosen = fields.text("CBIndic09");
-  for (std::size_t n = 0; n < kIndicatorItems.size(); ++n) {
-    if (chosen == kIndicatorItems[n]) {
-      list += PadDigits(std::to_string(n), 2);
-      if (!first) list += " ";
-      break;
-    }
-  }
-  list += fields.text("EdDescricao09") + "| ";
-  fields.setText("EdIndicador09", list);
-}
-
-void BtAplica10Click(Fields& fields, ConsoleState&) {
-  std::string list = fields.text("EdFinaliza10");
-  list += fields.text("EdCodigo10") + PadDigits(fields.text("EdValor10"), 12);
-  // The second text line goes only with a first line that is not blank.
-  const std::string text = fields.text("EdTexto10");
-  if (!StripSpaces(text).empty())
-    list += "{" + PadText(text, 40) + PadText(fields.text("EdTexto10_1"), 40);
-  fields.setText("EdFinaliza10", list);
-}
-
-namespace {
 
 using K = FieldKind;
 using C = LineCondition;
@@ -268,6 +103,8 @@ constexpr std::array<char, IndicatorComboSize()> kIndicatorCombo = [] {
   return out;
 }();
 
+}  // namespace
+
 // ESC.01 Lançar item vendido
 constexpr FieldSpec kPage01[] = {
     {"EdCodigo", K::Edit, "Código", "7890000000001", 13},
@@ -281,6 +118,42 @@ constexpr FieldSpec kPage01[] = {
     OnLine(C::NotQX, {"EdTamcod", K::Edit, "TamCod (Opcional)", "00", 2}),
     {"Descricaop", K::Memo, "Descrição Complementar (Opcional)", "Complementar", 209},
 };
+Composition Compose01(Fields& fields, ConsoleState& state) {
+  return Text(CommandHead("01") + PadText(fields.text("EdCodigo"), 13) +
+              PadDigits(fields.text("EdQtde"), 7) + PadDigits(fields.text("EdUnitario"), 9) +
+              PadDigits(fields.text("EdTotal"), 12) + PadText(fields.text("EdDescricao"), 24) +
+              PadText(fields.text("EdTributacao"), 3) + CodeLengthOrComplement(fields, state) +
+              "}");
+}
+void EdUnitarioExit(Fields& fields, ConsoleState& state) {
+  const bool three = state.unitPriceDecimals == 3;
+  if (!NormalizeDecimal(fields, "EdUnitario", three ? "0.000" : "0.00")) return;
+  const auto price = SmallestUnits(fields, "EdUnitario");
+  const auto quantity = SmallestUnits(fields, "EdQtde");
+  if (!price || !quantity) {
+    fields.setText("EdTotal", "0,00");
+    return;
+  }
+  // Quantity in thousandths times price in hundredths (or thousandths).
+  const Decimal total{*quantity * *price, three ? 6 : 5};
+  fields.setText("EdTotal", FormatNumber(total, "0.00"));
+}
+void SbDecimaisClick(Fields& fields, ConsoleState& state) {
+  std::string description = fields.text("EdDescricao");
+  if (state.unitPriceDecimals == 2) {
+    state.unitPriceDecimals = 3;
+    fields.setCaption("sbDecimais", "3", "red");
+    fields.setText("EdDescricao", "~" + description.substr(0, 23));
+  } else {
+    state.unitPriceDecimals = 2;
+    fields.setCaption("sbDecimais", "2", "blue");
+    if (const auto tilde = description.find('~'); tilde != std::string::npos) {
+      description.erase(tilde, 1);
+      fields.setText("EdDescricao", description);
+    }
+  }
+  EdUnitarioExit(fields, state);
+}
 constexpr Handler kHandlers01[] = {
     {"EdQtde", Event::Exit, Writes<NormalizeDecimal, "EdQtde", "0.000">},
     {"EdUnitario", Event::Exit, EdUnitarioExit},
@@ -296,6 +169,12 @@ constexpr FieldSpec kPage02[] = {
     OnLine(C::Pirel, {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5}),
     With(kOffUntilLineChosen, OnLine(C::QX, {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "})),
 };
+Composition Compose02(Fields& fields, ConsoleState& state) {
+  std::string text = CommandHead("02") + DiscountTextOrRate(fields, state, "Texto02", "Taxa02") +
+                     PadDigits(fields.text("Valor02"), 12);
+  if (state.qx) text += PadText(fields.text("Item02"), 3);
+  return Text(text + "}");
+}
 constexpr Handler kHandlers02[] = {
     {"Valor02", Event::Exit, Writes<NormalizeDecimal, "Valor02", "0.00">},
     {"Taxa02", Event::Exit, Writes<NormalizeDecimal, "Taxa02", "00.00">},
@@ -312,6 +191,10 @@ constexpr FieldSpec kPage03[] = {
     {"RadioButton1", K::Radio, "Sim", "1", 0, "", "GbSubtotal03"},
     {"RadioButton2", K::Radio, "Não", "", 0, "", "GbSubtotal03"},
 };
+Composition Compose03(Fields& fields, ConsoleState& state) {
+  return Text(CommandHead("03") + DiscountTextOrRate(fields, state, "Texto03", "Taxa03") +
+              PadDigits(fields.text("Valor03"), 12) + YesNo(fields, "RadioButton1") + "}");
+}
 constexpr Handler kHandlers03[] = {
     {"Valor03", Event::Exit, Writes<NormalizeDecimal, "Valor03", "0.00">},
     {"Taxa03", Event::Exit, Writes<NormalizeDecimal, "Taxa03", "00.00">},
@@ -321,6 +204,11 @@ constexpr Handler kHandlers03[] = {
 constexpr FieldSpec kPage04[] = {
     {"EdItem", K::MaskEdit, "No Item a cancelar:", "001", 3, "999;0; "},
 };
+Composition Compose04(Fields& fields, ConsoleState&) {
+  // Item "000" asks for the last item sold.
+  const std::string item = fields.text("EdItem");
+  return Text(CommandHead("04") + (item == "000" ? "" : item) + "}");
+}
 constexpr Handler kHandlers04[] = {
     {"EdItem", Event::Exit, Writes<FormatWholeNumber, "EdItem", "000">},
 };
@@ -329,6 +217,9 @@ constexpr Handler kHandlers04[] = {
 constexpr FieldSpec kPage05[] = {
     {"GbSemParametros05", K::Group, "COMANDO SEM PARÂMETROS"},
 };
+Composition Compose05(Fields&, ConsoleState&) {
+  return Text(CommandHead("05") + "}");
+}
 
 // ESC.06 Transferência entre formas de pagamento
 constexpr FieldSpec kPage06[] = {
@@ -337,6 +228,10 @@ constexpr FieldSpec kPage06[] = {
     {"EdCodC", K::Edit, "Meio Pagamento Crédito", "02", 2},
     {"EdValorC", K::MaskEdit, "Valor Crédito", "0,10"},
 };
+Composition Compose06(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("06") + fields.text("EdCodD") + PadDigits(fields.text("EdValorD"), 12) +
+              fields.text("EdCodC") + PadDigits(fields.text("EdValorC"), 12) + "}");
+}
 constexpr Handler kHandlers06[] = {
     {"EdValorD", Event::Exit, Writes<NormalizeDecimal, "EdValorD", "0,000,000,000.00">},
     {"EdValorC", Event::Exit, Writes<NormalizeDecimal, "EdValorC", "0,000,000,000.00">},
@@ -348,6 +243,11 @@ constexpr FieldSpec kPage07[] = {
     {"EdValor07", K::MaskEdit, "Valor", "100,00", 12},
     {"EdDescricao07", K::Edit, "Descrição", "", 40},
 };
+Composition Compose07(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("07") + fields.text("EdCodigo07") +
+              PadDigits(fields.text("EdValor07"), 12) + PadText(fields.text("EdDescricao07"), 40) +
+              "}");
+}
 constexpr Handler kHandlers07[] = {
     {"EdCodigo07", Event::Exit, Writes<FormatWholeNumber, "EdCodigo07", "00">},
     {"EdValor07", Event::Exit, Writes<FormatDecimal, "EdValor07", "0.00">},
@@ -367,6 +267,16 @@ constexpr FieldSpec kPage08[] = {
     {"Descricao08", K::Memo, "Descrição",
      "Texto Livre Texto Livre Texto Livre Texto Livre Texto Livre", 512},
 };
+Composition Compose08(Fields& fields, ConsoleState& state) {
+  if (fields.checked("At08_Fim")) return Text(CommandHead("08") + "}");  // ends the report
+  if (fields.checked("At08_07")) return Text(CommandHead("08") + "7}");  // guillotine, no text
+  const std::string attribute = ChosenPiece(
+      fields,
+      {{"At08_00", "0"}, {"At08_01", "1"}, {"At08_02", "2"}, {"At08_08", "8"}, {"At08_09", "9"}});
+  const std::string memo = fields.text("Descricao08");
+  const std::string text = state.qx ? PadText(memo, 512) : PadText(memo.substr(0, 40), 40);
+  return Text(CommandHead("08") + attribute + text + "}");
+}
 
 // ESC.09 Impressão de indicadores
 constexpr FieldSpec kPage09[] = {
@@ -380,6 +290,25 @@ constexpr FieldSpec kPage09[] = {
     {"BtAplicar09", K::Button, "&Aplicar"},
     {"BtLimpar09", K::Button, "&Limpar"},
 };
+Composition Compose09(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("09") + fields.text("EdIndicador09") + "}");
+}
+void BtAplicar09Click(Fields& fields, ConsoleState&) {
+  std::string list = fields.text("EdIndicador09");
+  // The attribute is written once, at the head of the list.
+  const bool first = list.empty();
+  if (first) list += "|" + Attribute09(fields) + "|";
+  const std::string chosen = fields.text("CBIndic09");
+  for (std::size_t n = 0; n < kIndicatorItems.size(); ++n) {
+    if (chosen == kIndicatorItems[n]) {
+      list += PadDigits(std::to_string(n), 2);
+      if (!first) list += " ";
+      break;
+    }
+  }
+  list += fields.text("EdDescricao09") + "| ";
+  fields.setText("EdIndicador09", list);
+}
 constexpr Handler kHandlers09[] = {
     {"BtAplicar09", Event::Click, BtAplicar09Click},
     {"BtLimpar09", Event::Click, Clears<"EdIndicador09", "CBIndic09">},
@@ -395,6 +324,18 @@ constexpr FieldSpec kPage10[] = {
     {"BtAplica10", K::Button, "&Aplicar"},
     {"BtLimpar10", K::Button, "&Limpar"},
 };
+Composition Compose10(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("10") + fields.text("EdFinaliza10") + "}");
+}
+void BtAplica10Click(Fields& fields, ConsoleState&) {
+  std::string list = fields.text("EdFinaliza10");
+  list += fields.text("EdCodigo10") + PadDigits(fields.text("EdValor10"), 12);
+  // The second text line goes only with a first line that is not blank.
+  const std::string text = fields.text("EdTexto10");
+  if (!StripSpaces(text).empty())
+    list += "{" + PadText(text, 40) + PadText(fields.text("EdTexto10_1"), 40);
+  fields.setText("EdFinaliza10", list);
+}
 constexpr Handler kHandlers10[] = {
     {"EdCodigo10", Event::Exit, Pads<WriteBackPadDigits, "EdCodigo10", 2>},
     {"EdValor10", Event::Exit, Writes<NormalizeDecimal, "EdValor10", "0,000,000,000.00">},
@@ -411,6 +352,11 @@ constexpr FieldSpec kPage11[] = {
     {"Sim11", K::Radio, "Sim", "1", 0, "", "GbSubtotal11"},
     {"Nao11", K::Radio, "Nao", "", 0, "", "GbSubtotal11"},
 };
+Composition Compose11(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("11") + fields.text("EdCodigo11") +
+              PadDigits(fields.text("EdPerc11"), 4) + PadDigits(fields.text("EdValor11"), 11) +
+              YesNo(fields, "Sim11") + "}");
+}
 constexpr Handler kHandlers11[] = {
     {"EdCodigo11", Event::Exit, Pads<WriteBackPadDigits, "EdCodigo11", 2>},
     {"EdPerc11", Event::Exit, Writes<NormalizeDecimal, "EdPerc11", "00.00">},
@@ -450,11 +396,30 @@ constexpr FieldSpec kPage12[] = {
                    "GbGuilhotina12"}),
     OnLine(C::QX, {"ESC12_GUILH2", K::Radio, "2 - Corta bobina", "", 0, "", "GbGuilhotina12"}),
 };
+Composition Compose12(Fields& fields, ConsoleState& state) {
+  if (fields.checked("CB_12")) return Text(CommandHead("12") + "}");
+  Composition c = Text(CommandHead("12"));
+  // Only the Kova line takes the linked-voucher letter.
+  if (state.line == PrinterLine::Kova) c.text += YesNo(fields, "Sim1_12");
+  c.text += YesNo(fields, "Sim2_12");
+  for (int k = 1; k <= 5; ++k) c.text += MessageLine(fields, k);
+  for (int k = 6; k <= 8; ++k) c.tail += MessageLine(fields, k);
+  if (state.qx) {
+    const std::string cut =
+        ChosenPiece(fields, {{"ESC12_GUILH0", "0"}, {"ESC12_GUILH1", "1"}, {"ESC12_GUILH2", "2"}});
+    if (!cut.empty()) c.tail += "|" + cut + "|";
+  }
+  c.tail += "}";
+  return c;
+}
 
 // ESC.17 Abrir cupom fiscal
 constexpr FieldSpec kPage17[] = {
     {"EdCGC17", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
 };
+Composition Compose17(Fields& fields, ConsoleState&) {
+  return Text(CommandHead("17") + PadText(fields.text("EdCGC17"), 20) + "}");
+}
 
 // ESC.19 Abrir comprovante
 constexpr FieldSpec kPage19[] = {
@@ -466,6 +431,13 @@ constexpr FieldSpec kPage19[] = {
     {"Via2", K::Check, "SIM", "", 0, "", "GbVia19"},
     {"Nparcelas", K::Edit, "Parcelas", "", 2},
 };
+Composition Compose19(Fields& fields, ConsoleState&) {
+  // The voucher's second copy takes no field.
+  if (fields.checked("Via2")) return Text(CommandHead("19") + "00}");
+  return Text(CommandHead("19") + fields.text("EdTitulo") + fields.text("EdCOO") +
+              fields.text("EdMod19") + PadText(fields.text("EdCGC19"), 20) +
+              fields.text("Nparcelas") + "}");
+}
 constexpr Handler kHandlers19[] = {
     {"EdTitulo", Event::Exit, Pads<WriteBackPadText, "EdTitulo", 2>},
     {"EdCOO", Event::Exit, Pads<WriteBackPadText, "EdCOO", 4>},
@@ -473,6 +445,8 @@ constexpr Handler kHandlers19[] = {
     {"EdCGC19", Event::Exit, Pads<WriteBackPadText, "EdMod19", 2>},
     {"Nparcelas", Event::Exit, Pads<WriteBackPadText, "Nparcelas", 2>},
 };
+
+namespace {
 
 constexpr CommandPage kPages[] = {
     {.number = 1,

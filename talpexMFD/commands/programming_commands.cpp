@@ -81,9 +81,9 @@ Composition Compose30(Fields& f, ConsoleState& state) {
   return Command(body + "}");
 }
 
-// Pads<WriteBackPadDigits, "EdECF", 3>: left from EdECF or any of five neighbours, it formats
-// EdECF. Runs on entering: a store number is sent as typed and formatted the next time the field is
-// entered.
+// Leaving EdECF or any of five neighbours zero-fills EdECF to 3 digits. EdLoja's
+// rule runs on entering: a store number is sent as typed and formatted the next
+// time the field is entered.
 constexpr Handler kHandlers30[] = {
     {"EdECF", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},
     {"EdCifrao", Event::Exit, Pads<WriteBackPadDigits, "EdECF", 3>},

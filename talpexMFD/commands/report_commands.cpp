@@ -81,12 +81,31 @@ Composition HandToCapture(Fields& f, std::string_view from, std::string_view to,
   return c;
 }
 
+using K = FieldKind;
+using C = LineCondition;
+
 }  // namespace
 
+// ESC.13 Leitura X
+constexpr FieldSpec kPage13[] = {
+    {"Sim13", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
+    {"Nao13", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
+    {"EdLegenda13", K::Edit, "Legenda"},
+};
 Composition Compose13(Fields& f, ConsoleState&) {
   return Command(".13" + std::string(YesNo(f, "Sim13")) + f.text("EdLegenda13") + "}");
 }
 
+// ESC.14 Redução Z
+constexpr FieldSpec kPage14[] = {
+    With(kDateAtStart,
+         {"EdData", K::MaskEdit, "Informe a data do dia corrente:", "", 10, "99/99/9999;1;_"}),
+    {"Sim14", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
+    {"Nao14", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
+    With(kTimeAtStart, {"EdHora", K::MaskEdit, "Informe o horário para ajuste de 5 minutos:", "", 8,
+                        "99:99:99;1;_"}),
+    {"CBRelogio", K::Check, "Envia Confirmação do Relógio", "1"},
+};
 Composition Compose14(Fields& f, ConsoleState&) {
   const std::string date = f.text("EdData");
   std::string body =
@@ -97,72 +116,31 @@ Composition Compose14(Fields& f, ConsoleState&) {
   }
   return Command(body + "}");
 }
-
-Composition Compose15(Fields& f, ConsoleState&) {
-  const char flag = Simplified(f, "CB_Sim15");
-  if (f.checked("CB_OnLine15")) return HandToCapture(f, "EdRedIni", "EdRedFim", 2, flag);
-  return Command(".15" + f.text("EdRedIni") + f.text("EdRedFim") + " " + flag + "}");
-}
-
-Composition Compose16(Fields& f, ConsoleState&) {
-  const char flag = Simplified(f, "CB_SIm16");
-  if (f.checked("cb_Online16")) return HandToCapture(f, "EdDataIni", "EdDataFim", 3, flag);
-  auto ddmmyy = [](const std::string& d) { return Cut(d, 1, 2) + Cut(d, 4, 5) + Cut(d, 7, 8); };
-  return Command(".16" + ddmmyy(f.text("EdDataIni")) + ddmmyy(f.text("EdDataFim")) + " " + flag +
-                 "}");
-}
-
-Composition Compose18(Fields&, ConsoleState&) {
-  return Command(".18}");
-}
-Composition Compose23(Fields&, ConsoleState&) {
-  return Command(".23}");
-}
-
-Composition Compose27(Fields& f, ConsoleState&) {
-  return Command(".27" + ChosenType(f, kTotalsTypes) + "}");
-}
-
-Composition Compose28(Fields& f, ConsoleState&) {
-  return Command(".28" + ChosenType(f, kStatusTypes) + "}");
-}
-
-Composition Compose29(Fields& f, ConsoleState&) {
-  return Command(".29" + ChosenType(f, kTableTypes) + "}");
-}
-
 void EdHoraExit(Fields& f, ConsoleState&) {
   CheckDate(f, "EdData");
 }
-
-namespace {
-
-using K = FieldKind;
-using C = LineCondition;
-
-constexpr FieldSpec kPage13[] = {
-    {"Sim13", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
-    {"Nao13", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
-    {"EdLegenda13", K::Edit, "Legenda"},
+constexpr Handler kHandlers14[] = {
+    {"EdHora", Event::Exit, EdHoraExit},
 };
 
-constexpr FieldSpec kPage14[] = {
-    With(kDateAtStart,
-         {"EdData", K::MaskEdit, "Informe a data do dia corrente:", "", 10, "99/99/9999;1;_"}),
-    {"Sim14", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
-    {"Nao14", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
-    With(kTimeAtStart, {"EdHora", K::MaskEdit, "Informe o horário para ajuste de 5 minutos:", "", 8,
-                        "99:99:99;1;_"}),
-    {"CBRelogio", K::Check, "Envia Confirmação do Relógio", "1"},
-};
-
+// ESC.15 Leitura da MF por faixa de Redução
 constexpr FieldSpec kPage15[] = {
     With(kInitialAtStart, {"EdRedIni", K::MaskEdit, "CRZ Inicial", "0000", 4, "9999;0; "}),
     With(kInitialAtStart, {"EdRedFim", K::MaskEdit, "CRZ Final", "9999", 4, "9999;0; "}),
     {"CB_OnLine15", K::Check, "On Line"},
     {"CB_Sim15", K::Check, "Simplificado"},
 };
+Composition Compose15(Fields& f, ConsoleState&) {
+  const char flag = Simplified(f, "CB_Sim15");
+  if (f.checked("CB_OnLine15")) return HandToCapture(f, "EdRedIni", "EdRedFim", 2, flag);
+  return Command(".15" + f.text("EdRedIni") + f.text("EdRedFim") + " " + flag + "}");
+}
+constexpr Handler kHandlers15[] = {
+    {"EdRedIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
+    {"EdRedFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
+};
 
+// ESC.16 Leitura da MF por faixa de datas
 constexpr FieldSpec kPage16[] = {
     With(kShortDateAtStart,
          {"EdDataIni", K::MaskEdit, "Data Inicial do Movimento", "", 8, "99/99/99;1; "}),
@@ -171,7 +149,30 @@ constexpr FieldSpec kPage16[] = {
     {"CB_SIm16", K::Check, "Simplificado"},
     {"cb_Online16", K::Check, "On Line"},
 };
+Composition Compose16(Fields& f, ConsoleState&) {
+  const char flag = Simplified(f, "CB_SIm16");
+  if (f.checked("cb_Online16")) return HandToCapture(f, "EdDataIni", "EdDataFim", 3, flag);
+  auto ddmmyy = [](const std::string& d) { return Cut(d, 1, 2) + Cut(d, 4, 5) + Cut(d, 7, 8); };
+  return Command(".16" + ddmmyy(f.text("EdDataIni")) + ddmmyy(f.text("EdDataFim")) + " " + flag +
+                 "}");
+}
+// The dates of ESC.16 run the range rules of ESC.15 when left.
+constexpr Handler kHandlers16[] = {
+    {"EdDataIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
+    {"EdDataFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
+};
 
+// ESC.18 Imprimir parâmetros do ECF
+Composition Compose18(Fields&, ConsoleState&) {
+  return Command(".18}");
+}
+
+// ESC.23 Status da impressora
+Composition Compose23(Fields&, ConsoleState&) {
+  return Command(".23}");
+}
+
+// ESC.27 Leitura de Totais
 constexpr FieldSpec kPage27[] = {
     {"Tipo27_1", K::Radio, "1", "1", 0, "", "Tipo"},
     {"Tipo27_2", K::Radio, "2", "", 0, "", "Tipo"},
@@ -197,7 +198,11 @@ constexpr FieldSpec kPage27[] = {
     OnLine(C::QX, {"tipo27_M", K::Radio, "M", "", 0, "", "Tipo"}),
     {.name = "Memo27", .kind = K::Memo, .readOnly = true, .flags = kHidden | kNoTabStop},
 };
+Composition Compose27(Fields& f, ConsoleState&) {
+  return Command(".27" + ChosenType(f, kTotalsTypes) + "}");
+}
 
+// ESC.28 Status de Transação
 constexpr FieldSpec kPage28[] = {
     {"Def28", K::Radio, "Sem parâmetros", "1", 0, "", "Tipo"},
     OnLine(C::Pirel, {"B28", K::Radio, "B", "", 0, "", "Tipo"}),
@@ -214,7 +219,11 @@ constexpr FieldSpec kPage28[] = {
      .readOnly = true,
      .flags = kHidden | kNoTabStop | kClearedOnSelect},
 };
+Composition Compose28(Fields& f, ConsoleState&) {
+  return Command(".28" + ChosenType(f, kStatusTypes) + "}");
+}
 
+// ESC.29 Leitura de Tabelas
 constexpr FieldSpec kPage29[] = {
     {"Tipo29_1", K::Radio, "1", "1", 0, "", "Tipo"},
     {"Tipo29_2", K::Radio, "2", "", 0, "", "Tipo"},
@@ -244,21 +253,11 @@ constexpr FieldSpec kPage29[] = {
     OnLine(C::QX, {"tipo29_Q", K::Radio, "Q", "", 0, "", "Tipo"}),
     OnLine(C::QX, {"tipo29_R", K::Radio, "R", "", 0, "", "Tipo"}),
 };
+Composition Compose29(Fields& f, ConsoleState&) {
+  return Command(".29" + ChosenType(f, kTableTypes) + "}");
+}
 
-constexpr Handler kHandlers14[] = {
-    {"EdHora", Event::Exit, EdHoraExit},
-};
-
-constexpr Handler kHandlers15[] = {
-    {"EdRedIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
-    {"EdRedFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
-};
-
-// The dates of ESC.16 run the range rules of ESC.15 when left.
-constexpr Handler kHandlers16[] = {
-    {"EdDataIni", Event::Exit, Pads<WriteBackPadDigits, "EdRedIni", 4>},
-    {"EdDataFim", Event::Exit, Pads<WriteBackPadDigits, "EdRedFim", 4>},
-};
+namespace {
 
 constexpr CommandPage kPages[] = {
     {.number = 13,
