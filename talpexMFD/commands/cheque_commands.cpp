@@ -1,5 +1,4 @@
 // Pages and composers of the cheque and coupled-drawer commands.
-#include "commands/auth_commands.h"
 #include "commands/programming_fields.h"
 #include "commands/programming_pieces.h"
 #include "commands/registry.h"

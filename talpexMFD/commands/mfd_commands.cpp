@@ -6,11 +6,9 @@
 #include <iterator>
 #include <string>
 
-#include "commands/coupon_commands.h"
 #include "commands/programming_fields.h"
 #include "commands/programming_pieces.h"
 #include "commands/registry.h"
-#include "commands/report_commands.h"
 #include "decoding/reply_views.h"
 #include "text/entry_rules.h"
 #include "text/text_rules.h"
