@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <cstdio>
 
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"

@@ -22,18 +22,19 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"
 #include "script_dialogs.h"
+#include "velto/protocol.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class InstantLink : public talpex::shell::CommandLink {
  public:
   explicit InstantLink(long count) : count_(count) {}
   bool open(int, int, int) override { return true; }
-  void send(const char*, std::uint8_t reply[256]) override {
+  std::string send(const std::string&) override {
     std::string text;
     if (served_ == count_) {
       text = ".]}";
@@ -55,8 +56,7 @@ class InstantLink : public talpex::shell::CommandLink {
       text.append(6 + 125 - text.size(), static_cast<char>('A' + served_ % 26));
       text += '}';
     }
-    reply[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(reply + 1, text.data(), text.size());
+    return text;
   }
   void close(int) override {}
 
@@ -100,11 +100,12 @@ int main(int argc, char** argv) {
   } else {
     return Usage();
   }
+  // The window's speed buttons v1 to v5, one for each line speed.
   const char* speeds[] = {"v1", "v2", "v3", "v4", "v5"};
-  const long bauds[] = {9600, 19200, 38400, 57600, 115200};
+  static_assert(std::size(speeds) == velto::kLineSpeeds.size());
   const char* speed = "v5";
-  for (int i = 0; i < 5; ++i) {
-    if (what == "com1" && bauds[i] == value) speed = speeds[i];
+  for (std::size_t i = 0; i < velto::kLineSpeeds.size(); ++i) {
+    if (what == "com1" && velto::kLineSpeeds[i] == value) speed = speeds[i];
   }
 
   QApplication app(argc, argv);

@@ -6,8 +6,8 @@
 // file write that fails (0 none), then the printer's replies, each ended by
 // "}"; when they run out the printer answers ".]}".
 #include "capture/capture_run.h"
-#include "composer/tests/map_fields.h"
 #include "fuzz_target.h"
+#include "page/tests/map_fields.h"
 #include "velto/cp1252.h"
 #include "velto/protocol.h"
 

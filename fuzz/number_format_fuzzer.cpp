@@ -4,9 +4,9 @@
 // Input: a byte choosing the layout, then the text.
 #include <algorithm>
 
-#include "composer/number_format.h"
 #include "decoding/money_field.h"
 #include "fuzz_target.h"
+#include "text/number_format.h"
 
 namespace {
 

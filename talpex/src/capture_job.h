@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "composer/page_model.h"
 #include "exit_codes.h"
+#include "page/page_model.h"
 #include "printer_link.h"
 
 namespace talpex::cli {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "velto/cp1252.h"
 
 namespace talpex::cli {
@@ -39,6 +39,11 @@ std::string PageDriver::RadioWithCaption(std::string_view caption) const {
   for (const FieldSpec& f : page_->fields)
     if (f.kind == FieldKind::Radio && caption == f.label) return f.name;
   return {};
+}
+
+LineCondition PageDriver::LineOf(std::string_view name) const {
+  const FieldSpec* spec = Spec(*page_, name);
+  return spec ? spec->line : LineCondition::Any;
 }
 
 void PageDriver::Click(std::string_view name) {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 namespace talpex::cli {
 
@@ -21,6 +21,8 @@ class PageDriver : public Fields {
 
   // The radio button of the page whose caption is `caption`; empty when none.
   std::string RadioWithCaption(std::string_view caption) const;
+  // The printer lines a control of the page is for.
+  LineCondition LineOf(std::string_view name) const;
 
   // The operator clicks a control (a radio is chosen, its click rule runs),
   // enters a field, types into it, leaves it.

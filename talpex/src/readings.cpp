@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "composer/model_line.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
+#include "page/model_line.h"
 #include "page_driver.h"
 #include "reading_json.h"
 #include "velto/cp1252.h"
@@ -35,6 +35,8 @@ const char* LineName(LineCondition condition) {
       return "the Kova line (--line kova)";
     case LineCondition::Pirel:
       return "the Pirel line (--line pirel)";
+    case LineCondition::Any:
+      return "any line";
   }
   return "";
 }
@@ -49,11 +51,10 @@ std::string TypeRadio(PageDriver& page, const std::string& type, const ConsoleSt
     error = "no type \"" + type + "\" on this reading";
     return {};
   }
-  for (const ModelLineRow& row : ModelLineTable()) {
-    if (radio == row.control && !Holds(row.enabledWhen, state.line, state.qx)) {
-      error = "type " + caption + " is only for " + LineName(row.enabledWhen);
-      return {};
-    }
+  const LineCondition line = page.LineOf(radio);
+  if (!Holds(line, state.line, state.qx)) {
+    error = "type " + caption + " is only for " + LineName(line);
+    return {};
   }
   return radio;
 }

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "composer/page_model.h"
 #include "exit_codes.h"
+#include "page/page_model.h"
 #include "printer_link.h"
 
 namespace talpex::cli {

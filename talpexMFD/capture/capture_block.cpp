@@ -1,13 +1,16 @@
-#include "capture_block.h"
+#include "capture/capture_block.h"
+
+#include "velto/protocol.h"
 
 namespace talpex {
 
 namespace {
 
-// ".", the status, four characters of the envelope.
-constexpr std::size_t kHead = 6;
 constexpr std::string_view kIndent = "   ";
 
+// The capture reads a reply's head by its second character alone, whatever
+// comes first: a garbled first character still ends the reading or stops it
+// as a refusal (velto::HeadOf would see no reply there).
 bool SecondIs(std::string_view text, char c) {
   return text.size() >= 2 && text[1] == c;
 }
@@ -17,7 +20,8 @@ bool SecondIs(std::string_view text, char c) {
 std::string CaptureBlockOf(std::string_view reply) {
   if (SecondIs(reply, ']')) return std::string(reply);
   const std::size_t dot = reply.find('.');
-  const std::size_t begin = dot == std::string_view::npos ? reply.size() : dot + kHead;
+  const std::size_t begin =
+      dot == std::string_view::npos ? reply.size() : dot + velto::kBlockHeadLength;
   std::string block(kIndent);
   if (begin < reply.size()) {
     const std::size_t end = reply.find('}', begin);

@@ -1,6 +1,6 @@
-#include "capture_command.h"
+#include "capture/capture_command.h"
 
-#include "composer/entry_rules.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 namespace talpex {
 

@@ -1,11 +1,11 @@
 // The capture's file and clock calls.
-#include "capture_file.h"
+#include "capture/capture_file.h"
 
 #include <cerrno>
 #include <system_error>
 
-#include "capture_file_name.h"
-#include "platform.h"
+#include "capture/capture_file_name.h"
+#include "capture/platform.h"
 #include "velto/cp1252.h"
 #include "velto/system_error.h"
 

@@ -1,4 +1,4 @@
-#include "capture_file_name.h"
+#include "capture/capture_file_name.h"
 
 #include <cstdio>
 #include <string>

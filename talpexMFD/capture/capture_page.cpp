@@ -1,52 +1,21 @@
-// The capture page: block-wise readings into the day's capture file.
-#include "capture_page.h"
+// The capture page's rules: the chosen reading, its range fields and the
+// way back to the selection panel.
+#include "capture/capture_page.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
 
-#include "../composer/registry.h"
-#include "composer/entry_rules.h"
-#include "platform.h"
+#include "capture/platform.h"
+#include "text/entry_rules.h"
 
 namespace talpex {
 namespace {
 
-using K = FieldKind;
-
 constexpr const char* kModeButtons[] = {"SN1", "SN2", "SN3", "SN4", "SN5"};
 constexpr std::string_view kFirst = "EdSnIni";
 constexpr std::string_view kLast = "EdSnFim";
-
-// The selection panel. The capture view (Memosn) and its way back (BtVolta)
-// belong to the window: an on-line reading of ESC.15 or ESC.16 shows them
-// over its own page.
-constexpr FieldSpec kCaptura[] = {
-    {"Panelsn", K::Group},
-    {"GrupoLeitura", K::Group, " Selecione o tipo de Leitura ", "", 0, "", "Panelsn"},
-    {"SN1", K::Radio, "Leitura X", "1", 0, "", "GrupoLeitura"},
-    {"SN2", K::Radio, "Leitura da Memória Fiscal por Redução", "", 0, "", "GrupoLeitura"},
-    {"SN3", K::Radio, "Leitura da Memória Fiscal por Data", "", 0, "", "GrupoLeitura"},
-    {"SN4", K::Radio, "Reprodução da Fita-Detalhe por COO", "", 0, "", "GrupoLeitura"},
-    {"SN5", K::Radio, "Reprodução da Fita-Detalhe por Data", "", 0, "", "GrupoLeitura"},
-    {"GrupoSelecao", K::Group, " Seleção ", "", 0, "", "Panelsn"},
-    {"EdSnIni", K::MaskEdit, "Inicial", "", 0, "", "GrupoSelecao"},
-    {"EdSnFim", K::MaskEdit, "Final", "", 0, "", "GrupoSelecao"},
-    {"SnSimplicado", K::Check, "Simplificado", "", 0, "", "Panelsn"},
-};
-
-constexpr Handler kHandlers[] = {
-    {"SN1", Event::Click, SN1Click},         {"SN2", Event::Click, SN1Click},
-    {"SN3", Event::Click, SN1Click},         {"SN4", Event::Click, SN1Click},
-    {"SN5", Event::Click, SN1Click},         {"EdSnIni", Event::Enter, EdSnIniEnter},
-    {"EdSnFim", Event::Enter, EdSnIniEnter}, {"EdSnIni", Event::Exit, EdSnIniExit},
-    {"EdSnFim", Event::Exit, EdSnFimExit},   {"BtVolta", Event::Click, BtVoltaClick},
-};
-
-constexpr CommandPage kPages[] = {
-    {65, kCaptura, ComposeCapture, kHandlers},
-};
 
 // A range field is empty when it holds nothing but the blanks and separators
 // of a mask ("__/__/__" under the date mask).
@@ -71,10 +40,6 @@ void ZeroFillRange(Fields& f, std::string_view field) {
 }
 
 }  // namespace
-
-std::span<const CommandPage> CaptureCommands() {
-  return kPages;
-}
 
 int ChosenCaptureMode(const Fields& f) {
   for (int i = 0; i < 5; ++i) {
@@ -105,8 +70,8 @@ std::string TodayShortDate() {
   return text;
 }
 
-Composition ComposeCapture(Fields& f, ConsoleState&) {
-  f.setVisible("Panelsn", false);
+Composition Compose65(Fields& f, ConsoleState&) {
+  f.setVisible(kCapturePanel, false);
   const char flag = f.checked("SnSimplicado") ? 'S' : 'N';
   Composition c;
   c.send = false;
@@ -139,10 +104,15 @@ void EdSnFimExit(Fields& f, ConsoleState&) {
 }
 
 void BtVoltaClick(Fields& f, ConsoleState&) {
-  f.setVisible("Panelsn", true);
+  f.setVisible(kCapturePanel, true);
   f.setText("Memosn", "");
   f.setVisible("Memosn", false);
   f.setVisible("BtVolta", false);
+}
+
+void ResetCapturePage(Fields& f, ConsoleState& s) {
+  BtVoltaClick(f, s);
+  f.setMask(kFirst, "", 0);
 }
 
 void TabSheetsExit(Fields& f, ConsoleState&) {

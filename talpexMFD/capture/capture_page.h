@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 namespace talpex {
 
@@ -31,7 +31,7 @@ std::string TodayShortDate();
 // The composer of command 65: hides the selection panel and hands the chosen
 // reading to the capture ("S" or "N" for the simplified fiscal-memory
 // readings); it always ends the send cycle early.
-Composition ComposeCapture(Fields& f, ConsoleState& s);
+Composition Compose65(Fields& f, ConsoleState& s);
 
 // Any reading chosen: both range fields emptied.
 void SN1Click(Fields& f, ConsoleState& s);
@@ -43,6 +43,12 @@ void EdSnFimExit(Fields& f, ConsoleState& s);
 // "Selecionar outro tipo de Leitura": back to the selection panel, the
 // capture view emptied and hidden. Every page change does the same.
 void BtVoltaClick(Fields& f, ConsoleState& s);
+// Every page change: as BtVoltaClick, and the first range field's mask
+// dropped (the on-line readings of ESC.15 and ESC.16 write their own range
+// into it as it stands). Nothing when the capture page was not built: the
+// window tells by its selection panel, kCapturePanel.
+inline constexpr const char* kCapturePanel = "Panelsn";
+void ResetCapturePage(Fields& f, ConsoleState& s);
 // The focus has left the capture page: BtVolta hidden.
 void TabSheetsExit(Fields& f, ConsoleState& s);
 

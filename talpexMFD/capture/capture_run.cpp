@@ -1,10 +1,11 @@
-#include "capture_run.h"
+#include "capture/capture_run.h"
 
-#include "capture_block.h"
-#include "capture_command.h"
-#include "capture_file_name.h"
+#include "capture/capture_block.h"
+#include "capture/capture_command.h"
+#include "capture/capture_file_name.h"
 #include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace talpex {
 
@@ -26,7 +27,7 @@ class RunningScope {
 
 // The printer refused: stop its reading and tell the operator.
 void InterruptReading(CaptureIo& io) {
-  io.send(kInterruptCommand);
+  io.send(velto::kInterruptCommand);
   io.view.setBusyCursor(0);
   io.view.showMessage(kPrinterError);
 }
@@ -84,7 +85,7 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   CaptureEnd end;
   for (;;) {
     io.processEvents();
-    const BlockReply next = SendBlock(kContinueCommand, io.send, io.view);
+    const BlockReply next = SendBlock(velto::kContinueCommand, io.send, io.view);
     if (!next.ok) {
       InterruptReading(io);
       end = CaptureEnd::PrinterError;

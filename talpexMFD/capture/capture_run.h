@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "capture_file.h"
-#include "composer/page_model.h"
+#include "capture/capture_file.h"
 #include "decoding/reply_envelope.h"
+#include "page/page_model.h"
 
 namespace talpex {
 

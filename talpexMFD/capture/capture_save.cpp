@@ -1,4 +1,4 @@
-#include "capture_save.h"
+#include "capture/capture_save.h"
 
 #include <system_error>
 

@@ -1,5 +1,5 @@
 // The capture code's operating-system layer on POSIX systems.
-#include "platform.h"
+#include "capture/platform.h"
 
 namespace talpex {
 

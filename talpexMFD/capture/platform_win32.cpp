@@ -2,7 +2,7 @@
 #include <stdio.h>
 #include <time.h>
 
-#include "platform.h"
+#include "capture/platform.h"
 
 namespace talpex {
 

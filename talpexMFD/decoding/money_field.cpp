@@ -1,6 +1,6 @@
-#include "money_field.h"
+#include "decoding/money_field.h"
 
-#include "composer/number_format.h"
+#include "text/number_format.h"
 
 namespace talpex {
 

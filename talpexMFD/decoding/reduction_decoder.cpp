@@ -1,4 +1,4 @@
-#include "reduction_decoder.h"
+#include "decoding/reduction_decoder.h"
 
 #include <algorithm>
 #include <span>

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "decoded_field.h"
-#include "reduction_record.h"
+#include "decoding/decoded_field.h"
+#include "decoding/reduction_record.h"
 
 namespace talpex {
 

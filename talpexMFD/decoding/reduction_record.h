@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
+#include "velto/protocol.h"
 
 namespace talpex {
 
@@ -30,10 +31,10 @@ struct ReductionRetrieval {
   std::string lastReply;       // the reply that ended the collection
   // The printer kept sending blocks that added nothing to the record: the
   // collection stopped after kIdleBlockLimit of them and told the printer
-  // to drop the reading (kInterruptCommand). lastReply is the last block.
+  // to drop the reading (velto::kInterruptCommand). lastReply is the last block.
   bool stopped = false;
   // True when the collection ended with the end-of-data reply ".]}".
-  bool complete() const { return lastReply == kEndOfDataReply; }
+  bool complete() const { return lastReply == velto::kEndOfDataReply; }
 };
 
 // Collects the blocks of a reduction-data reading, starting from the reply to

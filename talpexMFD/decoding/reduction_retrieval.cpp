@@ -1,6 +1,7 @@
 #include <algorithm>
 
-#include "reduction_record.h"
+#include "decoding/reduction_record.h"
+#include "velto/protocol.h"
 
 namespace talpex {
 
@@ -15,7 +16,7 @@ constexpr std::size_t kBlockFrame = kBlockHead + 1;
 ReductionRetrieval CollectReductionData(std::string firstReply, const SendFn& send) {
   ReductionRetrieval result;
   std::string reply = std::move(firstReply);
-  while (reply.starts_with(".+")) {
+  while (velto::HeadOf(reply) == velto::ReplyHead::kAccepted) {
     ++result.blocks;
     std::size_t stored = 0;
     if (reply.size() > kBlockFrame) {
@@ -30,11 +31,11 @@ ReductionRetrieval CollectReductionData(std::string firstReply, const SendFn& se
     }
     if (stored == 0 && ++result.idleBlocks >= kIdleBlockLimit) {
       // A reading that never ends: the printer is told to drop it.
-      send(kInterruptCommand);
+      send(velto::kInterruptCommand);
       result.stopped = true;
       break;
     }
-    reply = send(kContinueCommand);
+    reply = send(velto::kContinueCommand);
   }
   result.lastReply = std::move(reply);
   return result;

@@ -1,4 +1,4 @@
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 
 #include "velto/cp1252.h"
 
@@ -11,10 +11,6 @@ std::string_view ReplyField(std::string_view reply, std::size_t position, std::s
 
 std::string ReplyFieldUtf8(std::string_view reply, std::size_t position, std::size_t length) {
   return velto::Cp1252ToUtf8(ReplyField(reply, position, length));
-}
-
-bool IsRefusedReply(std::string_view reply) {
-  return reply.starts_with(".-");
 }
 
 }  // namespace talpex

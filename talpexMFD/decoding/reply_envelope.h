@@ -1,5 +1,6 @@
-// The printer's reply envelope: reading a reply by fixed positions, and the
-// fixed texts of the block-wise readings.
+// The printer's reply envelope: reading a reply by fixed positions. The fixed
+// commands of the block-wise readings and the reading of a reply's head are
+// the protocol's own (velto/protocol.h).
 #pragma once
 
 #include <cstddef>
@@ -8,17 +9,6 @@
 #include <string_view>
 
 namespace talpex {
-
-// The continuation request (ESC included): the next block of a block-wise
-// reading.
-inline constexpr std::string_view kContinueCommand = "\x1b.++}";
-
-// The interruption: the printer drops the reading under way (command 41
-// with the parameter "N").
-inline constexpr std::string_view kInterruptCommand = "\x1b.41N}";
-
-// The printer's end-of-data reply of a block-wise reading.
-inline constexpr std::string_view kEndOfDataReply = ".]}";
 
 // Sends one command text (ESC included, Windows-1252) to the printer and
 // returns the reply text: EnviaComando as the readings use it.
@@ -30,8 +20,5 @@ std::string_view ReplyField(std::string_view reply, std::size_t position, std::s
 
 // The same field as UTF-8 for display (replies are Windows-1252).
 std::string ReplyFieldUtf8(std::string_view reply, std::size_t position, std::size_t length);
-
-// True when the printer refused the command: the reply begins with ".-".
-bool IsRefusedReply(std::string_view reply);
 
 }  // namespace talpex

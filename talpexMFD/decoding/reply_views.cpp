@@ -1,12 +1,12 @@
-#include "reply_views.h"
+#include "decoding/reply_views.h"
 
 #include <optional>
 #include <string_view>
 #include <vector>
 
-#include "reduction_decoder.h"
-#include "totals_decoder.h"
-#include "transaction_status_decoder.h"
+#include "decoding/reduction_decoder.h"
+#include "decoding/totals_decoder.h"
+#include "decoding/transaction_status_decoder.h"
 #include "velto/cp1252.h"
 
 namespace talpex {

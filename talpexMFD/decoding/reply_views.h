@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 namespace talpex {
 

@@ -1,8 +1,9 @@
-#include "totals_decoder.h"
+#include "decoding/totals_decoder.h"
 
 #include <span>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
+#include "velto/protocol.h"
 
 namespace talpex {
 
@@ -171,7 +172,7 @@ std::optional<std::vector<std::string>> DecodeTotals(std::string_view replyText)
 }
 
 std::optional<std::vector<DecodedField>> DecodeTotalsFields(std::string_view replyText) {
-  if (IsRefusedReply(replyText)) return std::nullopt;
+  if (velto::HeadOf(replyText) == velto::ReplyHead::kRefused) return std::nullopt;
   std::vector<DecodedField> lines;
   AddLine(lines, replyText, kPrinterNumber.label, kPrinterNumber.position, kPrinterNumber.length);
   for (const TotalsRow& row : LayoutOf(replyText)) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "decoded_field.h"
+#include "decoding/decoded_field.h"
 
 namespace talpex {
 

@@ -1,9 +1,10 @@
-#include "transaction_status_decoder.h"
+#include "decoding/transaction_status_decoder.h"
 
 #include <span>
 
-#include "reply_envelope.h"
+#include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace talpex {
 
@@ -243,7 +244,7 @@ std::optional<std::vector<std::string>> DecodeTransactionStatus(std::string_view
 
 std::optional<std::vector<DecodedField>> DecodeTransactionStatusFields(std::string_view replyText,
                                                                        NumberMarks marks) {
-  if (IsRefusedReply(replyText)) return std::nullopt;
+  if (velto::HeadOf(replyText) == velto::ReplyHead::kRefused) return std::nullopt;
   const StatusLayout layout = LayoutOf(replyText);
   Decoder decoder(replyText, marks);
   if (layout.groupStarts.empty()) {

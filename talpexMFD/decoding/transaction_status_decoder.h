@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "decoded_field.h"
-#include "money_field.h"
+#include "decoding/decoded_field.h"
+#include "decoding/money_field.h"
 
 namespace talpex {
 

@@ -18,6 +18,7 @@
 #include "capture/capture_save.h"
 #include "controls.h"
 #include "dialogs.h"
+#include "velto/protocol.h"
 
 namespace talpex::shell {
 namespace {
@@ -110,7 +111,7 @@ CaptureEnd CaptureWindow::run(int mode, std::string_view flag, Fields& fields) {
   }
   // A capture file that failed leaves the printer in the middle of its
   // reading: stop it as a refusal does.
-  if (end == CaptureEnd::FileError) host_.send(kInterruptCommand);
+  if (end == CaptureEnd::FileError) host_.send(velto::kInterruptCommand);
   host_.hold(false);
   return end;
 }

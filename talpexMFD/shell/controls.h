@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "composer/page_model.h"
 #include "entry_mask.h"
+#include "page/page_model.h"
 
 class QAbstractButton;
 class QLabel;

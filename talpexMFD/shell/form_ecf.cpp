@@ -1,6 +1,7 @@
 #include "form_ecf.h"
 
 #include <velto/cp1252.h>
+#include <velto/protocol.h>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -23,26 +24,22 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "capture/capture_page.h"
 #include "capture_view.h"
 #include "clock_texts.h"
 #include "command_link.h"
-#include "composer/model_line.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "flow_layout.h"
 #include "form_sobre.h"
 #include "handler_hub.h"
 #include "link_runner.h"
+#include "page/model_line.h"
 #include "page_builder.h"
-#include "page_table.h"
 
 namespace talpex::shell {
 namespace {
-
-constexpr char kInterrupt[] = "\x1b.41N}";
-constexpr int kSpeeds[] = {9600, 19200, 38400, 57600, 115200};
 
 QString Shown(const std::string& cp1252) {
   return QString::fromStdString(velto::Cp1252ToUtf8(cp1252));
@@ -76,16 +73,14 @@ void BlackArea(QPlainTextEdit* area, const char* name, const char* color) {
 
 }  // namespace
 
-// The printer as the reply rules reach it: each command through SendBuffer,
-// each reply into a buffer of its own.
+// The printer as the reply rules reach it: each command within SendBuffer's
+// limit.
 class TFormECF::LinkExchange : public Exchange {
  public:
   explicit LinkExchange(TFormECF& form) : form_(form) {}
   std::string send(std::string_view command) override {
-    if (!form_.copyToSendBuffer(command)) return {};
-    std::array<std::uint8_t, 256> reply{};
-    form_.runner_->send(form_.sendBuffer_.data(), reply.data());
-    return std::string(reinterpret_cast<const char*>(reply.data()) + 1, reply[0]);
+    if (!form_.fitsSendBuffer(command.size())) return {};
+    return form_.runner_->send(std::string(command));
   }
 
  private:
@@ -99,6 +94,7 @@ TFormECF::TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidge
       runner_(std::make_unique<LinkRunner>(link)),
       dialogs_(dialogs),
       pages_(std::move(pages)),
+      records_(AllCommands()),
       fields_(controls_, dialogs, this) {
   setObjectName(QStringLiteral("FormECF"));
   setWindowTitle(
@@ -194,8 +190,8 @@ QWidget* TFormECF::buildPortBands() {
   QGroupBox* speed =
       Band(QStringLiteral("GroupBox31"), QStringLiteral(" Velocidade de Comunicação"));
   auto* speedRow = Row(speed);
-  for (int i = 0; i < 5; ++i) {
-    speed_[i] = new QRadioButton(QString::number(kSpeeds[i]));
+  for (std::size_t i = 0; i < speed_.size(); ++i) {
+    speed_[i] = new QRadioButton(QString::number(velto::kLineSpeeds[i]));
     speed_[i]->setObjectName(QStringLiteral("v%1").arg(i + 1));
     speedRow->addWidget(speed_[i]);
   }
@@ -229,11 +225,12 @@ QWidget* TFormECF::buildPages() {
   stack_ = new QStackedWidget;
 
   int index = 0;
-  for (const PageRow& row : PageTable()) {
+  for (const CommandPage* record : records_) {
+    const Selector& row = record->selector;
     auto* selector = new QToolButton;
-    selector->setObjectName(Utf8(row.selector));
-    selector->setText(Utf8(row.selector));
-    selector->setToolTip(Utf8(row.description));
+    selector->setObjectName(Utf8(row.caption));
+    selector->setText(Utf8(row.caption));
+    selector->setToolTip(Utf8(row.hint));
     selector->setCheckable(true);
     selector->setFocusPolicy(Qt::NoFocus);
     selector->setFixedSize(56, 20);
@@ -248,7 +245,7 @@ QWidget* TFormECF::buildPages() {
     page->setObjectName(Utf8(row.page));
     page->setWidgetResizable(true);
     page->setFrameShape(QFrame::StyledPanel);
-    const CommandPage* commands = pages_(row.number);
+    const CommandPage* commands = pages_(record->number);
     if (commands && !commands->fields.empty()) {
       page->setWidget(BuildPage(commands->fields, controls_, clashes_));
     } else {
@@ -385,8 +382,8 @@ void TFormECF::registerWindowControls() {
 }
 
 void TFormECF::wireHandlers() {
-  for (const PageRow& row : PageTable()) {
-    const CommandPage* page = pages_(row.number);
+  for (const CommandPage* record : records_) {
+    const CommandPage* page = pages_(record->number);
     if (!page) continue;
     for (const Handler& handler : page->handlers) {
       if (Control* c = controls_.find(handler.control)) {
@@ -469,19 +466,15 @@ void TFormECF::FormActivate() {
   commandNumber_ = QStringLiteral("01");
   state_.unitPriceDecimals = 2;
   Timer1Timer();
-  const struct {
-    const char* name;
-    QString text;
-  } dates[] = {
-      {"EdData", DateText4(now.date())},    {"EdHora", TimeText(now.time())},
-      {"EdDataIni", DateText2(now.date())}, {"EdDataFim", DateText2(now.date())},
-      {"EdData35", DateText2(now.date())},  {"EdData24", DateText4(now.date())},
-      {"EdData51", DateText4(now.date())},  {"EdRedIni", QStringLiteral("0000")},
-      {"EdRedFim", QStringLiteral("9999")},
-  };
-  for (const auto& d : dates) {
-    if (controls_.find(d.name)) fields_.setShownText(d.name, d.text);
-  }
+  // The fields that start with the date or time, or with their initial
+  // text once more.
+  forEachField([&](const FieldSpec& spec) {
+    if (!controls_.find(spec.name)) return;
+    if (spec.flags & kDateAtStart) fields_.setShownText(spec.name, DateText4(now.date()));
+    if (spec.flags & kShortDateAtStart) fields_.setShownText(spec.name, DateText2(now.date()));
+    if (spec.flags & kTimeAtStart) fields_.setShownText(spec.name, TimeText(now.time()));
+    if (spec.flags & kInitialAtStart) fields_.setShownText(spec.name, Utf8(spec.initial));
+  });
   // The first page, shown without the page set-up.
   stack_->setCurrentIndex(0);
   selectors_->button(0)->setChecked(true);
@@ -503,11 +496,11 @@ void TFormECF::Button2Click() {
     com_[0]->setChecked(true);
   }
   int baud = 0;
-  for (int i = 0; i < 5 && baud == 0; ++i) {
-    if (speed_[i]->isChecked()) baud = kSpeeds[i];
+  for (std::size_t i = 0; i < speed_.size() && baud == 0; ++i) {
+    if (speed_[i]->isChecked()) baud = velto::kLineSpeeds[i];
   }
   if (baud == 0) {
-    baud = kSpeeds[0];
+    baud = velto::kLineSpeeds[0];
     speed_[0]->setChecked(true);
   }
   runner_->close(port);
@@ -600,16 +593,8 @@ void TFormECF::BtEnviaClick() {
   memoComando_->clear();
   memoComando_->appendPlainText(Shown(commandText_));
   SetBusyCursor(1);
-  std::memcpy(sendBuffer_.data(), commandText_.data(), commandText_.size());
-  std::size_t length = commandText_.size();
-  if (!commandTail_.empty()) {
-    memoComando_->appendPlainText(Shown(commandTail_));
-    std::memcpy(sendBuffer_.data() + length, commandTail_.data(), commandTail_.size());
-    length += commandTail_.size();
-  }
-  sendBuffer_[length] = '\0';
-  sendBuffered(replyBuffer_.data());
-  replyText_.assign(reinterpret_cast<const char*>(replyBuffer_.data()) + 1, replyBuffer_[0]);
+  if (!commandTail_.empty()) memoComando_->appendPlainText(Shown(commandTail_));
+  replyText_ = runner_->send(commandText_ + commandTail_);
 
   if (page && page->onReply) {
     LinkExchange exchange(*this);
@@ -625,26 +610,14 @@ void TFormECF::BtEnviaClick() {
   btEnvia_->setEnabled(true);
 }
 
-void TFormECF::sendBuffered(std::uint8_t reply[256]) {
-  reply[0] = 0;
-  runner_->send(sendBuffer_.data(), reply);
-}
-
-bool TFormECF::copyToSendBuffer(std::string_view command) {
-  if (!fitsSendBuffer(command.size())) return false;
-  std::memcpy(sendBuffer_.data(), command.data(), command.size());
-  sendBuffer_[command.size()] = '\0';
-  return true;
-}
-
 // The capture's exchanges: the window keeps handling its events while a
 // block is awaited, and "&Cancelar" ends the wait at once (the reply of that
 // exchange, when it comes, is dropped). Once the run is cancelled nothing
 // more is waited for: what it still sends goes out behind the exchange
 // under way.
 std::string TFormECF::sendDuringCapture(std::string_view command) {
-  if (!copyToSendBuffer(command)) return {};
-  std::string text(sendBuffer_.data(), command.size());
+  if (!fitsSendBuffer(command.size())) return {};
+  std::string text(command);
   if (state_.captureCancelled) {
     runner_->sendLater(std::move(text));
     return {};
@@ -654,15 +627,15 @@ std::string TFormECF::sendDuringCapture(std::string_view command) {
 
 void TFormECF::BtCancelaClick() {
   panels_[2]->clear();
-  if (commandNumber_ == u"51" || commandNumber_ == u"15" || commandNumber_ == u"16") {
+  const CommandPage* record = recordOf(commandNumber_.toInt());
+  if (record && (record->selector.flags & kCancelInterrupts)) {
     // The printer's reply is not looked at. During a capture the window
     // does not wait for it: it goes out on the link's thread, after the
     // capture's exchange under way.
-    std::memcpy(sendBuffer_.data(), kInterrupt, sizeof kInterrupt);
     if (capture_->running()) {
-      runner_->sendLater(sendBuffer_.data());
+      runner_->sendLater(std::string(velto::kInterruptCommand));
     } else {
-      runner_->sendAndForget(sendBuffer_.data());
+      runner_->sendAndForget(std::string(velto::kInterruptCommand));
     }
     SetBusyCursor(0);
     showMessage(QStringLiteral("Operação Cancelada"));
@@ -703,19 +676,26 @@ void TFormECF::showCommand(std::string_view command) {
 void TFormECF::PageControl1Change() {
   resetCaptureView();
   btCancela_->setEnabled(false);
-  const PageRow& row = PageTable()[static_cast<std::size_t>(stack_->currentIndex())];
-  if ((row.steps & kHideMemo28) && controls_.find("Memo28")) {
-    fields_.setShownText("Memo28", {});
-    fields_.setVisible("Memo28", false);
+  const CommandPage* record = records_[static_cast<std::size_t>(stack_->currentIndex())];
+  const Selector& row = record->selector;
+  const CommandPage* page = pages_(record->number);
+  const std::span<const FieldSpec> fields = page ? page->fields : std::span<const FieldSpec>();
+  for (const FieldSpec& spec : fields) {
+    if ((spec.flags & kClearedOnSelect) && controls_.find(spec.name)) {
+      fields_.setShownText(spec.name, {});
+      fields_.setVisible(spec.name, false);
+    }
   }
-  commandNumber_ = QStringLiteral("%1").arg(row.number, 2, 10, QLatin1Char('0'));
-  panels_[2]->setText(Utf8(row.description));
+  commandNumber_ = QStringLiteral("%1").arg(record->number, 2, 10, QLatin1Char('0'));
+  panels_[2]->setText(Utf8(row.hint));
   barra_->repaint();
-  if ((row.steps & kRefreshTime35) && controls_.find("EdHora35")) {
-    fields_.setShownText("EdHora35", TimeText(QTime::currentTime()));
+  for (const FieldSpec& spec : fields) {
+    if ((spec.flags & kTimeOnSelect) && controls_.find(spec.name)) {
+      fields_.setShownText(spec.name, TimeText(QTime::currentTime()));
+    }
   }
-  if (row.steps & kEnableCancel) btCancela_->setEnabled(true);
-  if (row.steps & kEnableSend) btEnvia_->setEnabled(true);
+  if (row.flags & kCancelOnSelect) btCancela_->setEnabled(true);
+  if (row.flags & kSendOnSelect) btEnvia_->setEnabled(true);
   if (*row.focus && controls_.find(row.focus)) fields_.focus(row.focus);
   for (const char* name : row.firstChecked) {
     if (!name) break;
@@ -727,12 +707,8 @@ void TFormECF::PageControl1Change() {
 }
 
 void TFormECF::resetCaptureView() {
-  // As "Selecionar outro tipo de Leitura" does.
-  if (!controls_.find("Panelsn")) return;
-  BtVoltaClick(fields_, state_);
-  // The range field leaves the mask of its last reading behind: the on-line
-  // readings of ESC.15 and ESC.16 write their own range into it as it stands.
-  if (controls_.find("EdSnIni")) fields_.setMask("EdSnIni", "", 0);
+  if (!controls_.find(kCapturePanel)) return;
+  ResetCapturePage(fields_, state_);
   repaint();
 }
 
@@ -740,14 +716,30 @@ void TFormECF::LinhaPirelClick() {
   applyModelLine(false);
 }
 
-void TFormECF::applyModelLine(bool atStart) {
-  syncState();
-  for (const ModelLineRow& row : ModelLineTable()) {
-    if (Control* c = controls_.find(row.control)) {
-      c->widget->setEnabled(atStart ? row.enabledAtStart
-                                    : Holds(row.enabledWhen, state_.line, state_.qx));
+const CommandPage* TFormECF::recordOf(int number) const {
+  for (const CommandPage* record : records_) {
+    if (record->number == number) return record;
+  }
+  return nullptr;
+}
+
+void TFormECF::forEachField(const std::function<void(const FieldSpec&)>& visit) const {
+  for (const CommandPage* record : records_) {
+    if (const CommandPage* page = pages_(record->number)) {
+      for (const FieldSpec& spec : page->fields) visit(spec);
     }
   }
+}
+
+void TFormECF::applyModelLine(bool atStart) {
+  syncState();
+  forEachField([&](const FieldSpec& spec) {
+    if (spec.line == LineCondition::Any) return;
+    if (Control* c = controls_.find(spec.name)) {
+      c->widget->setEnabled(atStart ? EnabledAtStart(spec)
+                                    : Holds(spec.line, state_.line, state_.qx));
+    }
+  });
 }
 
 void TFormECF::syncState() {

@@ -12,8 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "composer/page_model.h"
 #include "controls.h"
+#include "page/page_model.h"
+#include "velto/protocol.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -104,14 +105,17 @@ class TFormECF : public QWidget {
   void setOuterHeight(int height);
   void showMessage(const QString& text);
   int firstCheckedPort() const;
-  void sendBuffered(std::uint8_t reply[256]);
+  // The record of a command number among the window's pages, or null.
+  const CommandPage* recordOf(int number) const;
+  // Every field of the window's pages, page by page.
+  void forEachField(const std::function<void(const FieldSpec&)>& visit) const;
   bool fitsSendBuffer(std::size_t length);
-  bool copyToSendBuffer(std::string_view command);
   std::string sendDuringCapture(std::string_view command);
 
   std::unique_ptr<LinkRunner> runner_;  // every call of the command link goes through it
   Dialogs& dialogs_;
   PageSource pages_;
+  std::vector<const CommandPage*> records_;  // the selectors' pages, in their order
   ControlRegistry controls_;
   WidgetFields fields_;
   ConsoleState state_;
@@ -123,8 +127,6 @@ class TFormECF : public QWidget {
   std::string commandText_;
   std::string commandTail_;
   std::string replyText_;
-  std::array<char, kMaxCommand + 1> sendBuffer_{};
-  std::array<std::uint8_t, 256> replyBuffer_{};
 
   bool activated_ = false;
   int outerHeight_ = kCompactHeight;
@@ -134,7 +136,7 @@ class TFormECF : public QWidget {
   QWidget* form_ = nullptr;
   std::array<QRadioButton*, 5> com_{};
   QLineEdit* tempo_ = nullptr;
-  std::array<QRadioButton*, 5> speed_{};
+  std::array<QRadioButton*, velto::kLineSpeeds.size()> speed_{};
   QPushButton* button2_ = nullptr;
   QLabel* labelPorta_ = nullptr;
   QWidget* pageControl_ = nullptr;

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "composer/page_model.h"
+#include "page/page_model.h"
 
 class QWidget;
 

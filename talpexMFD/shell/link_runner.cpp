@@ -1,7 +1,6 @@
 #include "link_runner.h"
 
 #include <QEventLoop>
-#include <array>
 #include <utility>
 
 #include "command_link.h"
@@ -16,17 +15,6 @@ struct LinkRunner::Wait {
   bool done = false;
   std::string reply;
 };
-
-namespace {
-
-// One command through the link, and its reply as a text.
-std::string Exchange(CommandLink& link, const std::string& command) {
-  std::array<std::uint8_t, 256> reply{};
-  link.send(command.c_str(), reply.data());
-  return std::string(reinterpret_cast<const char*>(reply.data()) + 1, reply[0]);
-}
-
-}  // namespace
 
 LinkRunner::LinkRunner(CommandLink& link, QObject* parent)
     : QObject(parent), link_(link), thread_([this] { serve(); }) {}
@@ -108,14 +96,14 @@ void LinkRunner::close(int port) {
   RunMarked(idle(), busy_, changed_, [&] { link_.close(port); });
 }
 
-void LinkRunner::send(const char* command, std::uint8_t reply[256]) {
-  RunMarked(idle(), busy_, changed_, [&] { link_.send(command, reply); });
+std::string LinkRunner::send(const std::string& command) {
+  return RunMarked(idle(), busy_, changed_, [&] { return link_.send(command); });
 }
 
 std::optional<std::string> LinkRunner::sendAwaiting(std::string command) {
   auto wait = std::make_shared<Wait>();
   post([this, wait, command = std::move(command)] {
-    wait->reply = Exchange(link_, command);
+    wait->reply = link_.send(command);
     QMetaObject::invokeMethod(
         this,
         [wait] {
@@ -145,11 +133,11 @@ void LinkRunner::sendAndForget(std::string command) {
     sendLater(std::move(command));
     return;
   }
-  RunMarked(std::move(lock), busy_, changed_, [&] { Exchange(link_, command); });
+  RunMarked(std::move(lock), busy_, changed_, [&] { link_.send(command); });
 }
 
 void LinkRunner::sendLater(std::string command) {
-  post([this, command = std::move(command)] { Exchange(link_, command); });
+  post([this, command = std::move(command)] { link_.send(command); });
 }
 
 }  // namespace talpex::shell

@@ -31,7 +31,7 @@ class LinkRunner : public QObject {
   // for before has ended: they block the caller until their own end.
   bool open(int port, int timeout, int baud);
   void close(int port);
-  void send(const char* command, std::uint8_t reply[256]);
+  std::string send(const std::string& command);
   // The link's words for its last failed opening.
   std::string lastFailure();
 

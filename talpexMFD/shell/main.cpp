@@ -1,7 +1,7 @@
 // talpexMFD: the test console for Velto fiscal printers.
 #include <QApplication>
 
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "prnlink_link.h"

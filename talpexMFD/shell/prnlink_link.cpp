@@ -2,6 +2,8 @@
 
 #include <prnlink.h>
 
+#include <cstdint>
+
 #include "velto/cp1252.h"
 
 namespace talpex::shell {
@@ -10,8 +12,11 @@ bool PrnLink::open(int port, int timeout, int baud) {
   return AbrePorta(port, timeout, baud) != 0;
 }
 
-void PrnLink::send(const char* command, std::uint8_t reply[256]) {
-  EnviaComando(command, reply);
+std::string PrnLink::send(const std::string& command) {
+  // The library's reply buffer: its length first, then the characters.
+  std::uint8_t reply[256] = {};
+  EnviaComando(command.c_str(), reply);
+  return std::string(reinterpret_cast<const char*>(reply) + 1, reply[0]);
 }
 
 void PrnLink::close(int port) {

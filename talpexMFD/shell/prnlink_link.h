@@ -8,7 +8,7 @@ namespace talpex::shell {
 class PrnLink : public CommandLink {
  public:
   bool open(int port, int timeout, int baud) override;
-  void send(const char* command, std::uint8_t reply[256]) override;
+  std::string send(const std::string& command) override;
   void close(int port) override;
   std::string lastFailure() override;
 };

@@ -5,12 +5,12 @@
 #include <map>
 #include <set>
 
-#include "composer/page_model.h"
-#include "composer/registry.h"
-#include "composer/tests/map_fields.h"
+#include "commands/registry.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
+#include "page/page_model.h"
+#include "page/tests/map_fields.h"
 #include "printer_fixture.h"
 #include "velto/cp1252.h"
 

@@ -5,7 +5,7 @@
 #include "capture/capture_block.h"
 #include "capture/capture_command.h"
 #include "capture/capture_file_name.h"
-#include "composer/tests/map_fields.h"
+#include "page/tests/map_fields.h"
 
 namespace talpex {
 namespace {

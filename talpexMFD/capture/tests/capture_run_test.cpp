@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "capture/capture_file_name.h"
-#include "composer/tests/map_fields.h"
+#include "page/tests/map_fields.h"
 #include "velto/system_error.h"
 
 namespace talpex {

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <string>
 
-#include "composer/registry.h"
-#include "composer/report_composers.h"
+#include "commands/registry.h"
+#include "commands/report_commands.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "printer/printer.h"
@@ -36,7 +36,7 @@ inline const CommandPage* PagesWithReadings(int number) {
   const CommandPage* page = FindCommand(number);
   if (page == nullptr || page->compose != nullptr) return page;
   static const std::map<int, ComposeFn> kReadings = {
-      {18, ComposeParameters}, {27, ComposeTotalsReading}, {29, ComposeTableReading}};
+      {18, Compose18}, {27, Compose27}, {29, Compose29}};
   static std::map<int, CommandPage> wired;
   const auto reading = kReadings.find(number);
   if (reading == kReadings.end()) return page;

@@ -20,7 +20,7 @@
 #include <memory>
 #include <optional>
 
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "printer/printer.h"

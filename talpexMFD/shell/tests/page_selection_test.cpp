@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <set>
 
-#include "composer/model_line.h"
-#include "page_table.h"
+#include "commands/registry.h"
+#include "page/model_line.h"
 #include "scripted_link.h"
 
 namespace talpex::shell::testing {
@@ -27,10 +27,10 @@ QString Number(int n) {
 TEST(PageSelection, HasSixtyThreePagesWithTheirSelectorsAndNumbers) {
   Console console;
   console.start();
-  auto pages = PageTable();
+  const auto pages = AllCommands();
   ASSERT_EQ(pages.size(), 63u);
   std::set<int> numbers;
-  for (const PageRow& row : pages) numbers.insert(row.number);
+  for (const CommandPage* record : pages) numbers.insert(record->number);
   EXPECT_EQ(numbers.size(), 63u);
   EXPECT_FALSE(numbers.count(37));
   EXPECT_FALSE(numbers.count(52));
@@ -49,21 +49,21 @@ TEST(PageSelection, EveryPageSetsItsNumberDescriptionAndButtons) {
   auto* stack = console.find<QStackedWidget>("");
   const std::set<int> cancelPages = {15, 16, 65};
   int index = 0;
-  for (const PageRow& row : PageTable()) {
-    SCOPED_TRACE(row.selector);
+  for (const CommandPage* record : AllCommands()) {
+    const Selector& row = record->selector;
+    SCOPED_TRACE(row.caption);
     // Start each selection from another page with both buttons off.
     console.select(index == 0 ? "ESC.02" : "ESC.01");
     cancel->setEnabled(true);
     console.form->fields().focus("LinhaQX");  // where the focus was
-    console.select(row.selector);
+    console.select(row.caption);
 
     EXPECT_EQ(stack->currentIndex(), index);
     EXPECT_EQ(stack->currentWidget()->objectName(), QString::fromUtf8(row.page));
-    EXPECT_EQ(console.form->commandNumber(), Number(row.number));
-    EXPECT_EQ(console.form->statusText(2), QString::fromUtf8(row.description));
-    EXPECT_EQ(console.find<QToolButton>(row.selector)->toolTip(),
-              QString::fromUtf8(row.description));
-    EXPECT_EQ(cancel->isEnabled(), cancelPages.count(row.number) == 1);
+    EXPECT_EQ(console.form->commandNumber(), Number(record->number));
+    EXPECT_EQ(console.form->statusText(2), QString::fromUtf8(row.hint));
+    EXPECT_EQ(console.find<QToolButton>(row.caption)->toolTip(), QString::fromUtf8(row.hint));
+    EXPECT_EQ(cancel->isEnabled(), cancelPages.count(record->number) == 1);
 
     // The focus, with the pages as they start: the first checked of the
     // row's list, else its main entry, else where it was.
@@ -115,7 +115,7 @@ constexpr FieldSpec kPage8[] = {
     {"At08_Fim", K::Radio, "F", "", 0, "", "A"},
 };
 constexpr FieldSpec kPage35[] = {
-    {"EdHora35", K::MaskEdit, "Hora", "  :  :  ", 8, "99:99:99;1; "},
+    With(kTimeOnSelect, {"EdHora35", K::MaskEdit, "Hora", "  :  :  ", 8, "99:99:99;1; "}),
 };
 constexpr FieldSpec kPage50[] = {
     {"Sim50", K::Radio, "Sim", "", 0, "", "P"},
@@ -225,15 +225,15 @@ TEST(PageSelection, TablesNameExistingControls) {
   TFormECF& form = console.start();
   EXPECT_TRUE(form.nameClashes().empty()) << form.nameClashes().front();
   EXPECT_TRUE(form.unresolvedHandlers().empty()) << form.unresolvedHandlers().front();
-  for (const PageRow& row : PageTable()) {
-    const CommandPage* page = FindCommand(row.number);
-    if (!page || page->fields.empty()) continue;  // that family is not there yet
+  for (const CommandPage* page : AllCommands()) {
+    const Selector& row = page->selector;
+    if (page->fields.empty()) continue;
     if (*row.focus) {
-      EXPECT_TRUE(form.controls().find(row.focus)) << row.selector << " " << row.focus;
+      EXPECT_TRUE(form.controls().find(row.focus)) << row.caption << " " << row.focus;
     }
     for (const char* name : row.firstChecked) {
       if (name) {
-        EXPECT_TRUE(form.controls().find(name)) << row.selector << " " << name;
+        EXPECT_TRUE(form.controls().find(name)) << row.caption << " " << name;
       }
     }
   }
@@ -241,64 +241,15 @@ TEST(PageSelection, TablesNameExistingControls) {
 
 // ------------------------------------------------------------- model line
 
-// The model-line controls on the pages the table gives them.
-constexpr FieldSpec kLine1[] = {{"EdTamcod", K::Edit, "TamCod (Opcional)"}};
-constexpr FieldSpec kLine2[] = {
-    {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "},
-    {"Texto02", K::Edit, "Texto:"},
-    {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5},
-};
-constexpr FieldSpec kLine3[] = {{"Texto03", K::Edit}, {"Taxa03", K::MaskEdit}};
-constexpr FieldSpec kLine8[] = {
-    {"At08_00", K::Radio, "0", "1", 0, "", "A"},
-    {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "A"},
-    {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "A"},
-};
-constexpr FieldSpec kLine12[] = {
-    {"Sim1_12", K::Radio, "Sim", "", 0, "", " Comprovante Vinculado "},
-    {"Nao1_12", K::Radio, "Não", "1", 0, "", " Comprovante Vinculado "},
-    {"ESC12_GUILH0", K::Radio, "0", "", 0, "", "Gulhotina"},
-    {"ESC12_GUILH1", K::Radio, "1", "", 0, "", "Gulhotina"},
-    {"ESC12_GUILH2", K::Radio, "2", "", 0, "", "Gulhotina"},
-};
-constexpr FieldSpec kLine30[] = {
-    {"EdLoja", K::Edit},
-    {"EdCNPJ", K::Edit},
-    {"EdIE30", K::Edit},
-    {"EDIM30", K::Edit},
-    {"EdCPF", K::Edit},
-    {"GIOF", K::Group, "Acréscimo IOF"},
-    {"IOFNAO", K::Radio, "Não", "1", 0, "", "GIOF"},
-    {"IOFSIm", K::Radio, "Sim", "", 0, "", "GIOF"},
-    {"Giss", K::Group, "Desconto ISS ?"},
-    {"DescNao", K::Radio, "Não", "1", 0, "", "Giss"},
-    {"DescSim", K::Radio, "Sim", "", 0, "", "Giss"},
-};
-constexpr FieldSpec kLine51[] = {
-    {"S51_cmc7", K::Radio, "Sim", "", 0, "", "LCMC7"},
-    {"N51_cmc7", K::Radio, "Não", "", 0, "", "LCMC7"},
-    {"EdBanco51", K::Edit},
-    {"EdValor51", K::MaskEdit},
-    {"Ano1_51", K::Radio, "1", "", 0, "", "Ano"},
-    {"Ano2_51", K::Radio, "2", "1", 0, "", "Ano"},
-    {"Ano3_51", K::Radio, "3", "", 0, "", "Ano"},
-    {"Ano4_51", K::Radio, "4", "", 0, "", "Ano"},
-    {"EdData51", K::MaskEdit, "Data", "", 10, "99/99/9999;1;_"},
-    {"EdVerso1_51", K::Radio, "Verso (Antes)", "", 0, "", "Verso"},
-    {"EdVerso2_51", K::Radio, "Verso (Depois)", "1", 0, "", "Verso"},
-    {"EdVerso3_51", K::Radio, "Frente (Inferior)", "", 0, "", "Verso"},
-    {"EdTexto1_51", K::Edit},
-    {"EdTexto2_51", K::Edit},
-};
-constexpr FieldSpec kLine60[] = {
-    {"Texto60", K::Edit},
-    {"Item60", K::MaskEdit, "Item:", "001", 3, "999;0; "},
-    {"Taxa60", K::MaskEdit},
-};
-
-std::map<int, CommandPage> ModelLinePages() {
-  return {{1, {1, kLine1}},    {2, {2, kLine2}},    {3, {3, kLine3}},    {8, {8, kLine8}},
-          {12, {12, kLine12}}, {30, {30, kLine30}}, {51, {51, kLine51}}, {60, {60, kLine60}}};
+// Every field only some printer lines accept, as the records give them.
+std::vector<FieldSpec> ModelLineFields() {
+  std::vector<FieldSpec> fields;
+  for (const CommandPage* page : AllCommands()) {
+    for (const FieldSpec& spec : page->fields) {
+      if (spec.line != LineCondition::Any) fields.push_back(spec);
+    }
+  }
+  return fields;
 }
 
 class ModelLine : public ::testing::Test {
@@ -310,25 +261,25 @@ class ModelLine : public ::testing::Test {
   bool enabled(const char* name) { return console.form->controls().at(name).widget->isEnabled(); }
   // Every control of the table against the rule for this choice.
   void expectRule(PrinterLine line, bool qx) {
-    for (const ModelLineRow& row : ModelLineTable()) {
-      EXPECT_EQ(enabled(row.control), Holds(row.enabledWhen, line, qx))
-          << row.control << (line == PrinterLine::Kova ? " Kova" : " Pirel") << (qx ? " QX" : "");
+    for (const FieldSpec& spec : ModelLineFields()) {
+      EXPECT_EQ(enabled(spec.name), Holds(spec.line, line, qx))
+          << spec.name << (line == PrinterLine::Kova ? " Kova" : " Pirel") << (qx ? " QX" : "");
     }
   }
-  Console console{ModelLinePages()};
+  Console console;
 };
 
 TEST_F(ModelLine, TheWindowStartsAsPirelWithQXButTheItemFields) {
-  for (const ModelLineRow& row : ModelLineTable()) {
-    EXPECT_EQ(enabled(row.control), row.enabledAtStart) << row.control;
+  for (const FieldSpec& spec : ModelLineFields()) {
+    EXPECT_EQ(enabled(spec.name), EnabledAtStart(spec)) << spec.name;
   }
-  // The "at start" column is the rule for Pirel with QX, but for the two item fields.
-  for (const ModelLineRow& row : ModelLineTable()) {
-    const bool rule = Holds(row.enabledWhen, PrinterLine::Pirel, true);
-    const std::string name = row.control;
-    EXPECT_EQ(row.enabledAtStart != rule, name == "Item02" || name == "Item60") << name;
+  // The start state is the rule for Pirel with QX, but for the two item fields.
+  for (const FieldSpec& spec : ModelLineFields()) {
+    const bool rule = Holds(spec.line, PrinterLine::Pirel, true);
+    const std::string name = spec.name;
+    EXPECT_EQ(EnabledAtStart(spec) != rule, name == "Item02" || name == "Item60") << name;
   }
-  EXPECT_EQ(ModelLineTable().size(), 62u);
+  EXPECT_EQ(ModelLineFields().size(), 62u);
 }
 
 TEST_F(ModelLine, KovaAndQXFollowTheRule) {

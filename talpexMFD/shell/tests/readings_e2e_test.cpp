@@ -28,7 +28,7 @@
 
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "printer/printer.h"

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,7 +12,7 @@
 #include <vector>
 
 #include "command_link.h"
-#include "composer/registry.h"
+#include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
 
@@ -34,7 +33,7 @@ class ScriptedLink : public CommandLink {
     calls.push_back({"open", port, timeout, baud, {}});
     return opens;
   }
-  void send(const char* command, std::uint8_t reply[256]) override {
+  std::string send(const std::string& command) override {
     std::string text;
     if (answer) {
       text = answer(command);  // neither recorded nor scripted
@@ -44,8 +43,7 @@ class ScriptedLink : public CommandLink {
       text = replies.empty() ? std::string(".+}") : replies.front();
       if (!replies.empty()) replies.pop_front();
     }
-    reply[0] = static_cast<std::uint8_t>(text.size());
-    std::memcpy(reply + 1, text.data(), text.size());
+    return text;
   }
   void close(int port) override { calls.push_back({"close", port, 0, 0, {}}); }
 
