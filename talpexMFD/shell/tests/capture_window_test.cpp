@@ -507,13 +507,21 @@ TEST_F(CaptureWindowTest, OnLineReadingsOfEsc15And16HandTheirRangeToTheCapture) 
 TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile) {
   // A printer that answers at once with blocks of 128 characters, `count`
   // of them, then ".]}".
+  // The heap is looked at every 500 blocks once the view is full: the
+  // highest figure of the run's first half (`settled`) against that of its
+  // second half (`peak`). Each holds whatever the window has in passing (a
+  // batch of lines not shown yet, a view being made anew), so only what
+  // stays behind from block to block makes them differ.
   int served = 0, count = 0;
-  std::size_t peak = 0, whenFull = 0;
+  bool measuring = false;
+  std::size_t settled = 0, peak = 0;
   console.link.answer = [&](const std::string&) -> std::string {
     if (served == count) return ".]}";
     ++served;
-    if (served % 500 == 0) peak = std::max(peak, HeapBytes());
-    if (served == 2 * CaptureWindow::kViewLines) whenFull = HeapBytes();
+    if (measuring && served % 500 == 0 && served > 2 * CaptureWindow::kViewLines) {
+      std::size_t& highest = served <= count / 2 ? settled : peak;
+      highest = std::max(highest, HeapBytes());
+    }
     return ".+0001" + LongBlockData(served) + "}";
   };
   auto capture = [&](int blocks) {
@@ -524,10 +532,10 @@ TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile)
   console.select("SNSN");
   capture(CaptureWindow::kViewLines + 500);  // everything the view needs, made once
 
-  constexpr int kBlocks = 24000;
+  constexpr int kBlocks = 36000;
   const fs::path saved = folder_ / "leitura.txt";
   console.dialogs.saveAs = QString::fromStdString(saved.string());
-  peak = 0;
+  measuring = true;
   capture(kBlocks);
 
   // The file has every block; the save is a copy of it.
@@ -564,9 +572,10 @@ TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile)
   GTEST_SKIP() << "the memory bound is not measured under a sanitizer, which keeps freed "
                   "memory aside";
 #else
-  ASSERT_GT(whenFull, 0u);
-  EXPECT_LT(peak - std::min(peak, whenFull), 4u << 20)
-      << "grew from " << whenFull << " to " << peak << " bytes";
+  // Kept lines would add over 4 MB in the second half's 18,000 blocks.
+  ASSERT_GT(settled, 0u);
+  EXPECT_LT(peak - std::min(peak, settled), 4u << 20)
+      << "grew from " << settled << " to " << peak << " bytes";
 #endif
 }
 
