@@ -2,9 +2,9 @@
 // records.
 #include "commands/report_commands.h"
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "commands/command_text.h"
 #include "commands/registry.h"
@@ -17,38 +17,13 @@ namespace talpex {
 
 namespace {
 
-// The type character of a "Tipo" panel: the caption of its chosen radio.
-struct TypeButton {
-  const char* name;
-  char character;
-};
-
-constexpr TypeButton kTotalsTypes[] = {
-    {"Tipo27_1", '1'}, {"Tipo27_2", '2'}, {"Tipo27_3", '3'}, {"Tipo27_4", '4'}, {"Tipo27_5", '5'},
-    {"Tipo27_6", '6'}, {"Tipo27_7", '7'}, {"Tipo27_8", '8'}, {"Tipo27_9", '9'}, {"Tipo27_A", 'A'},
-    {"Tipo27_B", 'B'}, {"Tipo27_C", 'C'}, {"Tipo27_D", 'D'}, {"Tipo27_e", 'E'}, {"Tipo27_F", 'F'},
-    {"Tipo27_G", 'G'}, {"Tipo27_H", 'H'}, {"Tipo27_I", 'I'}, {"Tipo27_J", 'J'}, {"Tipo27_K", 'K'},
-    {"Tipo27_L", 'L'}, {"tipo27_M", 'M'},
-};
-
-constexpr TypeButton kStatusTypes[] = {
-    {"B28", 'B'}, {"C28", 'C'}, {"D28", 'D'}, {"E28", 'E'}, {"F28", 'F'},
-    {"W28", 'W'}, {"X28", 'X'}, {"Y28", 'Y'}, {"Z28", 'Z'},
-};
-
-constexpr TypeButton kTableTypes[] = {
-    {"Tipo29_1", '1'}, {"Tipo29_2", '2'}, {"Tipo29_3", '3'}, {"Tipo29_4", '4'}, {"Tipo29_5", '5'},
-    {"Tipo29_6", '6'}, {"Tipo29_7", '7'}, {"Tipo29_8", '8'}, {"Tipo29_9", '9'}, {"Tipo29_a", 'A'},
-    {"Tipo29_b", 'B'}, {"Tipo29_c", 'C'}, {"tipo29_d", 'D'}, {"tipo29_e", 'E'}, {"tipo29_f", 'F'},
-    {"tipo29_g", 'G'}, {"tipo29_h", 'H'}, {"tipo29_i", 'I'}, {"tipo29_j", 'J'}, {"tipo29_k", 'K'},
-    {"tipo29_l", 'L'}, {"Tipo29_M", 'M'}, {"tipo29_N", 'N'}, {"tipo29_O", 'O'}, {"tipo29_P", 'P'},
-    {"tipo29_Q", 'Q'}, {"tipo29_R", 'R'},
-};
-
-template <std::size_t N>
-std::string ChosenType(const Fields& f, const TypeButton (&buttons)[N]) {
-  for (const TypeButton& b : buttons) {
-    if (f.checked(b.name)) return std::string(1, b.character);
+// The type character of a "Tipo" panel: the caption of its chosen radio
+// button, nothing when the one chosen has a longer caption ("Sem parâmetros").
+std::string ChosenType(const Fields& f, std::span<const FieldSpec> page) {
+  for (const FieldSpec& field : page) {
+    const std::string_view caption = field.label;
+    if (field.kind == FieldKind::Radio && caption.size() == 1 && f.checked(field.name))
+      return std::string(caption);
   }
   return {};
 }
@@ -181,7 +156,7 @@ constexpr FieldSpec kPage27[] = {
     With(kHidden | kNoTabStop, ReadOnly(Memo("Memo27", ""))),
 };
 Composition Compose27(Fields& f, ConsoleState&) {
-  return Command(".27" + ChosenType(f, kTotalsTypes) + "}");
+  return Command(".27" + ChosenType(f, kPage27) + "}");
 }
 
 // ESC.28 Status de Transação
@@ -199,7 +174,7 @@ constexpr FieldSpec kPage28[] = {
     With(kHidden | kNoTabStop | kClearedOnSelect, ReadOnly(Memo("Memo28", ""))),
 };
 Composition Compose28(Fields& f, ConsoleState&) {
-  return Command(".28" + ChosenType(f, kStatusTypes) + "}");
+  return Command(".28" + ChosenType(f, kPage28) + "}");
 }
 
 // ESC.29 Leitura de Tabelas
@@ -233,7 +208,7 @@ constexpr FieldSpec kPage29[] = {
     OnLine(C::QX, Radio("tipo29_R", "R", "Tipo")),
 };
 Composition Compose29(Fields& f, ConsoleState&) {
-  return Command(".29" + ChosenType(f, kTableTypes) + "}");
+  return Command(".29" + ChosenType(f, kPage29) + "}");
 }
 
 namespace {
