@@ -1,27 +1,28 @@
 // The capture page: block-wise readings into the day's capture file.
 #include "capture/capture_page.h"
 #include "commands/registry.h"
+#include "page/field_builders.h"
 
 namespace talpex {
 namespace {
 
-using K = FieldKind;
+using namespace fields;
 
 // The selection panel. The capture view (Memosn) and its way back (BtVolta)
 // belong to the window: an on-line reading of ESC.15 or ESC.16 shows them
 // over its own page.
 constexpr FieldSpec kPage65[] = {
-    {"Panelsn", K::Group},
-    {"GrupoLeitura", K::Group, " Selecione o tipo de Leitura ", "", 0, "", "Panelsn"},
-    {"SN1", K::Radio, "Leitura X", "1", 0, "", "GrupoLeitura"},
-    {"SN2", K::Radio, "Leitura da Memória Fiscal por Redução", "", 0, "", "GrupoLeitura"},
-    {"SN3", K::Radio, "Leitura da Memória Fiscal por Data", "", 0, "", "GrupoLeitura"},
-    {"SN4", K::Radio, "Reprodução da Fita-Detalhe por COO", "", 0, "", "GrupoLeitura"},
-    {"SN5", K::Radio, "Reprodução da Fita-Detalhe por Data", "", 0, "", "GrupoLeitura"},
-    {"GrupoSelecao", K::Group, " Seleção ", "", 0, "", "Panelsn"},
-    {"EdSnIni", K::MaskEdit, "Inicial", "", 0, "", "GrupoSelecao"},
-    {"EdSnFim", K::MaskEdit, "Final", "", 0, "", "GrupoSelecao"},
-    {"SnSimplicado", K::Check, "Simplificado", "", 0, "", "Panelsn"},
+    Group("Panelsn"),
+    InGroup(Group("GrupoLeitura", " Selecione o tipo de Leitura "), "Panelsn"),
+    Radio("SN1", "Leitura X", "GrupoLeitura", true),
+    Radio("SN2", "Leitura da Memória Fiscal por Redução", "GrupoLeitura"),
+    Radio("SN3", "Leitura da Memória Fiscal por Data", "GrupoLeitura"),
+    Radio("SN4", "Reprodução da Fita-Detalhe por COO", "GrupoLeitura"),
+    Radio("SN5", "Reprodução da Fita-Detalhe por Data", "GrupoLeitura"),
+    InGroup(Group("GrupoSelecao", " Seleção "), "Panelsn"),
+    InGroup(Masked("EdSnIni", "Inicial", "", "", 0), "GrupoSelecao"),
+    InGroup(Masked("EdSnFim", "Final", "", "", 0), "GrupoSelecao"),
+    Check("SnSimplicado", "Simplificado", false, "Panelsn"),
 };
 
 constexpr Handler kHandlers65[] = {

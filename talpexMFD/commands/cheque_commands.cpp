@@ -1,9 +1,10 @@
 // Pages and composers of the cheque and coupled-drawer commands.
-#include "commands/programming_fields.h"
-#include "commands/programming_pieces.h"
+#include "commands/command_text.h"
 #include "commands/registry.h"
+#include "page/field_builders.h"
 #include "text/entry_rules.h"
 #include "text/text_rules.h"
+#include "text/text_slices.h"
 
 namespace talpex {
 
@@ -86,7 +87,7 @@ Composition Compose45(Fields& f, ConsoleState&) {
   std::string body = ".45" + f.text("EdBanco45");
   for (const ChequeItem& item : kChequeItems) {
     body += f.text(item.lineFeeds);
-    body += Flag(f, item.halfLineFeed);
+    body += YesNo(f, item.halfLineFeed);
     body += f.text(item.column);
   }
   for (const char* column : kDateColumns) body += f.text(column);
@@ -121,7 +122,7 @@ constexpr FieldSpec kPage46[] = {
 
 // The bank number goes out also when the reading is not by bank.
 Composition Compose46(Fields& f, ConsoleState&) {
-  return Command(".46" + std::string(Flag(f, "Sim46")) + f.text("EdNumero46") + "}");
+  return Command(".46" + std::string(YesNo(f, "Sim46")) + f.text("EdNumero46") + "}");
 }
 
 constexpr Handler kHandlers46[] = {
@@ -188,7 +189,7 @@ constexpr FieldSpec kPage51[] = {
 
 Composition Compose51(Fields& f, ConsoleState&) {
   std::string body = ".51";
-  body += Flag(f, "S51_cmc7");
+  body += YesNo(f, "S51_cmc7");
   body += f.text("EdBanco51");
   body += PadDigits(f.text("EdValor51"), 12);  // the amount in hundredths
   body += f.checked("EdVerso1_51") ? "S" : f.checked("EdVerso2_51") ? "N" : " ";

@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "commands/coupon_pieces.h"
+#include "commands/command_text.h"
 #include "commands/registry.h"
+#include "page/field_builders.h"
 #include "text/entry_rules.h"
 #include "text/number_format.h"
 #include "text/text_rules.h"
@@ -19,10 +20,6 @@
 namespace talpex {
 
 namespace {
-
-Composition Text(std::string text) {
-  return Composition{true, std::move(text), {}};
-}
 
 bool AllSpaces(std::string_view text) {
   return text.find_first_not_of(' ') == std::string_view::npos;
@@ -78,7 +75,7 @@ std::string Attribute09(const Fields& fields) {
   return "";
 }
 
-using K = FieldKind;
+using namespace fields;
 using C = LineCondition;
 
 // CBIndic09's list: an empty line shown at start, the 37 indicators, then
@@ -107,23 +104,23 @@ constexpr std::array<char, IndicatorComboSize()> kIndicatorCombo = [] {
 
 // ESC.01 Lançar item vendido
 constexpr FieldSpec kPage01[] = {
-    {"EdCodigo", K::Edit, "Código", "7890000000001", 13},
-    {"EdQtde", K::MaskEdit, "Quantidade:", "1,000", 7},
-    {"EdUnitario", K::MaskEdit, "Preço Unitário", "1,00", 9},
-    {"GbDecimais01", K::Group, "Decimais"},
-    {"sbDecimais", K::Button, "2", "", 0, "", "GbDecimais01"},
-    {"EdTotal", K::MaskEdit, "Preço Total", "1,00", 10},
-    {"EdDescricao", K::Edit, "Descrição", "PRODUTO NOVO", 24},
-    {"EdTributacao", K::Edit, "Tributação", "F", 3},
-    OnLine(C::NotQX, {"EdTamcod", K::Edit, "TamCod (Opcional)", "00", 2}),
-    {"Descricaop", K::Memo, "Descrição Complementar (Opcional)", "Complementar", 209},
+    Edit("EdCodigo", "Código", "7890000000001", 13),
+    Masked("EdQtde", "Quantidade:", "1,000", "", 7),
+    Masked("EdUnitario", "Preço Unitário", "1,00", "", 9),
+    Group("GbDecimais01", "Decimais"),
+    InGroup(Button("sbDecimais", "2"), "GbDecimais01"),
+    Masked("EdTotal", "Preço Total", "1,00", "", 10),
+    Edit("EdDescricao", "Descrição", "PRODUTO NOVO", 24),
+    Edit("EdTributacao", "Tributação", "F", 3),
+    OnLine(C::NotQX, Edit("EdTamcod", "TamCod (Opcional)", "00", 2)),
+    Memo("Descricaop", "Descrição Complementar (Opcional)", "Complementar", 209),
 };
 Composition Compose01(Fields& fields, ConsoleState& state) {
-  return Text(CommandHead("01") + PadText(fields.text("EdCodigo"), 13) +
-              PadDigits(fields.text("EdQtde"), 7) + PadDigits(fields.text("EdUnitario"), 9) +
-              PadDigits(fields.text("EdTotal"), 12) + PadText(fields.text("EdDescricao"), 24) +
-              PadText(fields.text("EdTributacao"), 3) + CodeLengthOrComplement(fields, state) +
-              "}");
+  return Command(".01" + PadText(fields.text("EdCodigo"), 13) +
+                 PadDigits(fields.text("EdQtde"), 7) + PadDigits(fields.text("EdUnitario"), 9) +
+                 PadDigits(fields.text("EdTotal"), 12) + PadText(fields.text("EdDescricao"), 24) +
+                 PadText(fields.text("EdTributacao"), 3) + CodeLengthOrComplement(fields, state) +
+                 "}");
 }
 void EdUnitarioExit(Fields& fields, ConsoleState& state) {
   const bool three = state.unitPriceDecimals == 3;
@@ -164,16 +161,16 @@ constexpr Handler kHandlers01[] = {
 
 // ESC.02 Desconto sobre o item anterior
 constexpr FieldSpec kPage02[] = {
-    OnLine(C::Kova, {"Texto02", K::Edit, "Texto:", "DESC 10%", 10}),
-    {"Valor02", K::MaskEdit, "Valor:", "1,00"},
-    OnLine(C::Pirel, {"Taxa02", K::MaskEdit, "Taxa (%):", "10,00", 5}),
-    With(kOffUntilLineChosen, OnLine(C::QX, {"Item02", K::MaskEdit, "Item:", "001", 3, "999;0; "})),
+    OnLine(C::Kova, Edit("Texto02", "Texto:", "DESC 10%", 10)),
+    Masked("Valor02", "Valor:", "1,00", "", 0),
+    OnLine(C::Pirel, Masked("Taxa02", "Taxa (%):", "10,00", "", 5)),
+    With(kOffUntilLineChosen, OnLine(C::QX, Masked("Item02", "Item:", "001", "999;0; ", 3))),
 };
 Composition Compose02(Fields& fields, ConsoleState& state) {
-  std::string text = CommandHead("02") + DiscountTextOrRate(fields, state, "Texto02", "Taxa02") +
+  std::string text = ".02" + DiscountTextOrRate(fields, state, "Texto02", "Taxa02") +
                      PadDigits(fields.text("Valor02"), 12);
   if (state.qx) text += PadText(fields.text("Item02"), 3);
-  return Text(text + "}");
+  return Command(text + "}");
 }
 constexpr Handler kHandlers02[] = {
     {"Valor02", Event::Exit, Writes<NormalizeDecimal, "Valor02", "0.00">},
@@ -184,16 +181,16 @@ constexpr Handler kHandlers02[] = {
 
 // ESC.03 Desconto sobre cupom
 constexpr FieldSpec kPage03[] = {
-    OnLine(C::Kova, {"Texto03", K::Edit, "Texto:", "DESCONTO", 10}),
-    {"Valor03", K::MaskEdit, "Valor:", "1,00"},
-    OnLine(C::Pirel, {"Taxa03", K::MaskEdit, "Taxa (%):", "10,00"}),
-    {"GbSubtotal03", K::Group, " Imprime Subtotal ? "},
-    {"RadioButton1", K::Radio, "Sim", "1", 0, "", "GbSubtotal03"},
-    {"RadioButton2", K::Radio, "Não", "", 0, "", "GbSubtotal03"},
+    OnLine(C::Kova, Edit("Texto03", "Texto:", "DESCONTO", 10)),
+    Masked("Valor03", "Valor:", "1,00", "", 0),
+    OnLine(C::Pirel, Masked("Taxa03", "Taxa (%):", "10,00", "", 0)),
+    Group("GbSubtotal03", " Imprime Subtotal ? "),
+    Radio("RadioButton1", "Sim", "GbSubtotal03", true),
+    Radio("RadioButton2", "Não", "GbSubtotal03"),
 };
 Composition Compose03(Fields& fields, ConsoleState& state) {
-  return Text(CommandHead("03") + DiscountTextOrRate(fields, state, "Texto03", "Taxa03") +
-              PadDigits(fields.text("Valor03"), 12) + YesNo(fields, "RadioButton1") + "}");
+  return Command(".03" + DiscountTextOrRate(fields, state, "Texto03", "Taxa03") +
+                 PadDigits(fields.text("Valor03"), 12) + YesNo(fields, "RadioButton1") + "}");
 }
 constexpr Handler kHandlers03[] = {
     {"Valor03", Event::Exit, Writes<NormalizeDecimal, "Valor03", "0.00">},
@@ -202,12 +199,12 @@ constexpr Handler kHandlers03[] = {
 
 // ESC.04 Cancelar item vendido
 constexpr FieldSpec kPage04[] = {
-    {"EdItem", K::MaskEdit, "No Item a cancelar:", "001", 3, "999;0; "},
+    Masked("EdItem", "No Item a cancelar:", "001", "999;0; ", 3),
 };
 Composition Compose04(Fields& fields, ConsoleState&) {
   // Item "000" asks for the last item sold.
   const std::string item = fields.text("EdItem");
-  return Text(CommandHead("04") + (item == "000" ? "" : item) + "}");
+  return Command(".04" + (item == "000" ? "" : item) + "}");
 }
 constexpr Handler kHandlers04[] = {
     {"EdItem", Event::Exit, Writes<FormatWholeNumber, "EdItem", "000">},
@@ -215,22 +212,22 @@ constexpr Handler kHandlers04[] = {
 
 // ESC.05 Cancelar cupom anterior
 constexpr FieldSpec kPage05[] = {
-    {"GbSemParametros05", K::Group, "COMANDO SEM PARÂMETROS"},
+    Group("GbSemParametros05", "COMANDO SEM PARÂMETROS"),
 };
 Composition Compose05(Fields&, ConsoleState&) {
-  return Text(CommandHead("05") + "}");
+  return Command(".05}");
 }
 
 // ESC.06 Transferência entre formas de pagamento
 constexpr FieldSpec kPage06[] = {
-    {"EdCodD", K::Edit, "Meio Pagamento Débito", "01", 2},
-    {"EdValorD", K::MaskEdit, "Valor Débito", "0,10"},
-    {"EdCodC", K::Edit, "Meio Pagamento Crédito", "02", 2},
-    {"EdValorC", K::MaskEdit, "Valor Crédito", "0,10"},
+    Edit("EdCodD", "Meio Pagamento Débito", "01", 2),
+    Masked("EdValorD", "Valor Débito", "0,10", "", 0),
+    Edit("EdCodC", "Meio Pagamento Crédito", "02", 2),
+    Masked("EdValorC", "Valor Crédito", "0,10", "", 0),
 };
 Composition Compose06(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("06") + fields.text("EdCodD") + PadDigits(fields.text("EdValorD"), 12) +
-              fields.text("EdCodC") + PadDigits(fields.text("EdValorC"), 12) + "}");
+  return Command(".06" + fields.text("EdCodD") + PadDigits(fields.text("EdValorD"), 12) +
+                 fields.text("EdCodC") + PadDigits(fields.text("EdValorC"), 12) + "}");
 }
 constexpr Handler kHandlers06[] = {
     {"EdValorD", Event::Exit, Writes<NormalizeDecimal, "EdValorD", "0,000,000,000.00">},
@@ -239,14 +236,13 @@ constexpr Handler kHandlers06[] = {
 
 // ESC.07 Somar em acumulador não fiscal
 constexpr FieldSpec kPage07[] = {
-    {"EdCodigo07", K::Edit, "Código", "01", 2},
-    {"EdValor07", K::MaskEdit, "Valor", "100,00", 12},
-    {"EdDescricao07", K::Edit, "Descrição", "", 40},
+    Edit("EdCodigo07", "Código", "01", 2),
+    Masked("EdValor07", "Valor", "100,00", "", 12),
+    Edit("EdDescricao07", "Descrição", "", 40),
 };
 Composition Compose07(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("07") + fields.text("EdCodigo07") +
-              PadDigits(fields.text("EdValor07"), 12) + PadText(fields.text("EdDescricao07"), 40) +
-              "}");
+  return Command(".07" + fields.text("EdCodigo07") + PadDigits(fields.text("EdValor07"), 12) +
+                 PadText(fields.text("EdDescricao07"), 40) + "}");
 }
 constexpr Handler kHandlers07[] = {
     {"EdCodigo07", Event::Exit, Writes<FormatWholeNumber, "EdCodigo07", "00">},
@@ -255,43 +251,42 @@ constexpr Handler kHandlers07[] = {
 
 // ESC.08 Impressão de texto não fiscal
 constexpr FieldSpec kPage08[] = {
-    {"GbAtributo08", K::Group, " Atributo de Impressão "},
-    {"At08_00", K::Radio, "0 - Caracter Condensado", "1", 0, "", "GbAtributo08"},
-    {"At08_01", K::Radio, "1 - Caracter Normal", "", 0, "", "GbAtributo08"},
-    {"At08_02", K::Radio, "2 - Caracter Expandido", "", 0, "", "GbAtributo08"},
-    OnLine(C::QX, {"At08_07", K::Radio, "7 - Guilhotina", "", 0, "", "GbAtributo08"}),
-    OnLine(C::Pirel,
-           {"At08_08", K::Radio, "8 - Cancelamento Comprovante", "", 0, "", "GbAtributo08"}),
-    {"At08_09", K::Radio, "9 - Avança Linha", "", 0, "", "GbAtributo08"},
-    {"At08_Fim", K::Radio, "Sem Argumentos - Fim relatório gerencial", "", 0, "", "GbAtributo08"},
-    {"Descricao08", K::Memo, "Descrição",
-     "Texto Livre Texto Livre Texto Livre Texto Livre Texto Livre", 512},
+    Group("GbAtributo08", " Atributo de Impressão "),
+    Radio("At08_00", "0 - Caracter Condensado", "GbAtributo08", true),
+    Radio("At08_01", "1 - Caracter Normal", "GbAtributo08"),
+    Radio("At08_02", "2 - Caracter Expandido", "GbAtributo08"),
+    OnLine(C::QX, Radio("At08_07", "7 - Guilhotina", "GbAtributo08")),
+    OnLine(C::Pirel, Radio("At08_08", "8 - Cancelamento Comprovante", "GbAtributo08")),
+    Radio("At08_09", "9 - Avança Linha", "GbAtributo08"),
+    Radio("At08_Fim", "Sem Argumentos - Fim relatório gerencial", "GbAtributo08"),
+    Memo("Descricao08", "Descrição", "Texto Livre Texto Livre Texto Livre Texto Livre Texto Livre",
+         512),
 };
 Composition Compose08(Fields& fields, ConsoleState& state) {
-  if (fields.checked("At08_Fim")) return Text(CommandHead("08") + "}");  // ends the report
-  if (fields.checked("At08_07")) return Text(CommandHead("08") + "7}");  // guillotine, no text
+  if (fields.checked("At08_Fim")) return Command(".08}");  // ends the report
+  if (fields.checked("At08_07")) return Command(".087}");  // guillotine, no text
   const std::string attribute = ChosenPiece(
       fields,
       {{"At08_00", "0"}, {"At08_01", "1"}, {"At08_02", "2"}, {"At08_08", "8"}, {"At08_09", "9"}});
   const std::string memo = fields.text("Descricao08");
   const std::string text = state.qx ? PadText(memo, 512) : PadText(memo.substr(0, 40), 40);
-  return Text(CommandHead("08") + attribute + text + "}");
+  return Command(".08" + attribute + text + "}");
 }
 
 // ESC.09 Impressão de indicadores
 constexpr FieldSpec kPage09[] = {
-    {"CBIndic09", K::Combo, "Indicador", kIndicatorCombo.data()},
-    {"GbAtributo09", K::Group, " Atributo de Impressão "},
-    {"AT9_00", K::Radio, "0", "1", 0, "", "GbAtributo09"},
-    {"AT9_01", K::Radio, "1", "", 0, "", "GbAtributo09"},
-    {"AT9_02", K::Radio, "2", "", 0, "", "GbAtributo09"},
-    {"EdDescricao09", K::Edit, "Descrição", "", 39},
-    {"EdIndicador09", K::Edit, "", "", 40},  // IndicatorList
-    {"BtAplicar09", K::Button, "&Aplicar"},
-    {"BtLimpar09", K::Button, "&Limpar"},
+    Combo("CBIndic09", "Indicador", kIndicatorCombo.data()),
+    Group("GbAtributo09", " Atributo de Impressão "),
+    Radio("AT9_00", "0", "GbAtributo09", true),
+    Radio("AT9_01", "1", "GbAtributo09"),
+    Radio("AT9_02", "2", "GbAtributo09"),
+    Edit("EdDescricao09", "Descrição", "", 39),
+    List("EdIndicador09", "", 40),  // IndicatorList
+    Button("BtAplicar09", "&Aplicar"),
+    Button("BtLimpar09", "&Limpar"),
 };
 Composition Compose09(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("09") + fields.text("EdIndicador09") + "}");
+  return Command(".09" + fields.text("EdIndicador09") + "}");
 }
 void BtAplicar09Click(Fields& fields, ConsoleState&) {
   std::string list = fields.text("EdIndicador09");
@@ -316,16 +311,13 @@ constexpr Handler kHandlers09[] = {
 
 // ESC.10 Totalizar cupom
 constexpr FieldSpec kPage10[] = {
-    {"EdCodigo10", K::Edit, "Código", "01", 2},
-    {"EdValor10", K::MaskEdit, "Valor", "100,00"},
-    {"EdTexto10", K::Edit, "Texto", "", 40},
-    {"EdTexto10_1", K::Edit, "", "", 40},
-    {"EdFinaliza10", K::Edit, "", "01000000010000", 40},  // PaymentList
-    {"BtAplica10", K::Button, "&Aplicar"},
-    {"BtLimpar10", K::Button, "&Limpar"},
+    Edit("EdCodigo10", "Código", "01", 2),      Masked("EdValor10", "Valor", "100,00", "", 0),
+    Edit("EdTexto10", "Texto", "", 40),         Edit("EdTexto10_1", "", "", 40),
+    List("EdFinaliza10", "01000000010000", 40),  // PaymentList
+    Button("BtAplica10", "&Aplicar"),           Button("BtLimpar10", "&Limpar"),
 };
 Composition Compose10(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("10") + fields.text("EdFinaliza10") + "}");
+  return Command(".10" + fields.text("EdFinaliza10") + "}");
 }
 void BtAplica10Click(Fields& fields, ConsoleState&) {
   std::string list = fields.text("EdFinaliza10");
@@ -345,17 +337,13 @@ constexpr Handler kHandlers10[] = {
 
 // ESC.11 Acréscimo
 constexpr FieldSpec kPage11[] = {
-    {"EdCodigo11", K::Edit, "Código", "51"},
-    {"EdPerc11", K::MaskEdit, "Percentual", "00,00"},
-    {"EdValor11", K::MaskEdit, "Valor", "", 11},
-    {"GbSubtotal11", K::Group, " Imprime Subtotal ? "},
-    {"Sim11", K::Radio, "Sim", "1", 0, "", "GbSubtotal11"},
-    {"Nao11", K::Radio, "Nao", "", 0, "", "GbSubtotal11"},
+    Edit("EdCodigo11", "Código", "51"),          Masked("EdPerc11", "Percentual", "00,00", "", 0),
+    Masked("EdValor11", "Valor", "", "", 11),    Group("GbSubtotal11", " Imprime Subtotal ? "),
+    Radio("Sim11", "Sim", "GbSubtotal11", true), Radio("Nao11", "Nao", "GbSubtotal11"),
 };
 Composition Compose11(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("11") + fields.text("EdCodigo11") +
-              PadDigits(fields.text("EdPerc11"), 4) + PadDigits(fields.text("EdValor11"), 11) +
-              YesNo(fields, "Sim11") + "}");
+  return Command(".11" + fields.text("EdCodigo11") + PadDigits(fields.text("EdPerc11"), 4) +
+                 PadDigits(fields.text("EdValor11"), 11) + YesNo(fields, "Sim11") + "}");
 }
 constexpr Handler kHandlers11[] = {
     {"EdCodigo11", Event::Exit, Pads<WriteBackPadDigits, "EdCodigo11", 2>},
@@ -365,40 +353,38 @@ constexpr Handler kHandlers11[] = {
 
 // ESC.12 Fechar cupom
 constexpr FieldSpec kPage12[] = {
-    {"GbComando12", K::Group, "Comando"},
-    {"CB_12", K::Check, "Sem Parâmetros", "", 0, "", "GbComando12"},
-    {"GbVinculado12", K::Group, " Comprovante Vinculado "},
-    OnLine(C::Kova, {"Sim1_12", K::Radio, "Sim", "", 0, "", "GbVinculado12"}),
-    OnLine(C::Kova, {"Nao1_12", K::Radio, "Não", "1", 0, "", "GbVinculado12"}),
-    {"GbSegundo12", K::Group, " Segundo Cupom "},
-    {"Sim2_12", K::Radio, "Sim", "", 0, "", "GbSegundo12"},
-    {"Nao2_12", K::Radio, "Não", "1", 0, "", "GbSegundo12"},
-    {"EdAtr1", K::Edit, "", "2", 1},
-    {"Edmsg1", K::Edit, "", "VOLTE SEMPRE !", 60},
-    {"EdAtr2", K::Edit, "", "1", 1},
-    {"EdMsg2", K::Edit, "", "Somos gratos pela preferencia !", 60},
-    {"EdAtr3", K::Edit, "", " ", 1},
-    {"EdMsg3", K::Edit, "", "", 60},
-    {"EdAtr4", K::Edit, "", " ", 1},
-    {"EdMsg4", K::Edit, "", "", 60},
-    {"EdAtr5", K::Edit, "", " ", 1},
-    {"EdMsg5", K::Edit, "", "", 60},
-    {"Edatr6", K::Edit, "", " ", 1},
-    {"EdMsg6", K::Edit, "", "", 60},
-    {"EdAtr7", K::Edit, "", " ", 1},
-    {"EdMsg7", K::Edit, "", "", 60},
-    {"EdAtr8", K::Edit, "", " ", 1},
-    {"EdMsg8", K::Edit, "", "", 60},
-    {"GbGuilhotina12", K::Group, "Gulhotina"},
-    OnLine(C::QX, {"ESC12_GUILH0", K::Radio, "0 - Posicional para corte manual", "", 0, "",
-                   "GbGuilhotina12"}),
-    OnLine(C::QX, {"ESC12_GUILH1", K::Radio, "1 - Posicional para eventual corte", "", 0, "",
-                   "GbGuilhotina12"}),
-    OnLine(C::QX, {"ESC12_GUILH2", K::Radio, "2 - Corta bobina", "", 0, "", "GbGuilhotina12"}),
+    Group("GbComando12", "Comando"),
+    Check("CB_12", "Sem Parâmetros", false, "GbComando12"),
+    Group("GbVinculado12", " Comprovante Vinculado "),
+    OnLine(C::Kova, Radio("Sim1_12", "Sim", "GbVinculado12")),
+    OnLine(C::Kova, Radio("Nao1_12", "Não", "GbVinculado12", true)),
+    Group("GbSegundo12", " Segundo Cupom "),
+    Radio("Sim2_12", "Sim", "GbSegundo12"),
+    Radio("Nao2_12", "Não", "GbSegundo12", true),
+    Edit("EdAtr1", "", "2", 1),
+    Edit("Edmsg1", "", "VOLTE SEMPRE !", 60),
+    Edit("EdAtr2", "", "1", 1),
+    Edit("EdMsg2", "", "Somos gratos pela preferencia !", 60),
+    Edit("EdAtr3", "", " ", 1),
+    Edit("EdMsg3", "", "", 60),
+    Edit("EdAtr4", "", " ", 1),
+    Edit("EdMsg4", "", "", 60),
+    Edit("EdAtr5", "", " ", 1),
+    Edit("EdMsg5", "", "", 60),
+    Edit("Edatr6", "", " ", 1),
+    Edit("EdMsg6", "", "", 60),
+    Edit("EdAtr7", "", " ", 1),
+    Edit("EdMsg7", "", "", 60),
+    Edit("EdAtr8", "", " ", 1),
+    Edit("EdMsg8", "", "", 60),
+    Group("GbGuilhotina12", "Gulhotina"),
+    OnLine(C::QX, Radio("ESC12_GUILH0", "0 - Posicional para corte manual", "GbGuilhotina12")),
+    OnLine(C::QX, Radio("ESC12_GUILH1", "1 - Posicional para eventual corte", "GbGuilhotina12")),
+    OnLine(C::QX, Radio("ESC12_GUILH2", "2 - Corta bobina", "GbGuilhotina12")),
 };
 Composition Compose12(Fields& fields, ConsoleState& state) {
-  if (fields.checked("CB_12")) return Text(CommandHead("12") + "}");
-  Composition c = Text(CommandHead("12"));
+  if (fields.checked("CB_12")) return Command(".12}");
+  Composition c = Command(".12");
   // Only the Kova line takes the linked-voucher letter.
   if (state.line == PrinterLine::Kova) c.text += YesNo(fields, "Sim1_12");
   c.text += YesNo(fields, "Sim2_12");
@@ -415,28 +401,27 @@ Composition Compose12(Fields& fields, ConsoleState& state) {
 
 // ESC.17 Abrir cupom fiscal
 constexpr FieldSpec kPage17[] = {
-    {"EdCGC17", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
+    Edit("EdCGC17", "CPF/CGC do Consumidor : ", "", 20),
 };
 Composition Compose17(Fields& fields, ConsoleState&) {
-  return Text(CommandHead("17") + PadText(fields.text("EdCGC17"), 20) + "}");
+  return Command(".17" + PadText(fields.text("EdCGC17"), 20) + "}");
 }
 
 // ESC.19 Abrir comprovante
 constexpr FieldSpec kPage19[] = {
-    {"EdTitulo", K::Edit, "Título", "", 2},
-    {"EdCOO", K::Edit, "C.O.O.", "", 4},
-    {"EdMod19", K::Edit, "Modalidade", "", 2},
-    {"EdCGC19", K::Edit, "CPF/CGC do Consumidor : ", "", 20},
-    {"GbVia19", K::Group, "Imprime 2a Via Comprovante ? "},
-    {"Via2", K::Check, "SIM", "", 0, "", "GbVia19"},
-    {"Nparcelas", K::Edit, "Parcelas", "", 2},
+    Edit("EdTitulo", "Título", "", 2),
+    Edit("EdCOO", "C.O.O.", "", 4),
+    Edit("EdMod19", "Modalidade", "", 2),
+    Edit("EdCGC19", "CPF/CGC do Consumidor : ", "", 20),
+    Group("GbVia19", "Imprime 2a Via Comprovante ? "),
+    Check("Via2", "SIM", false, "GbVia19"),
+    Edit("Nparcelas", "Parcelas", "", 2),
 };
 Composition Compose19(Fields& fields, ConsoleState&) {
   // The voucher's second copy takes no field.
-  if (fields.checked("Via2")) return Text(CommandHead("19") + "00}");
-  return Text(CommandHead("19") + fields.text("EdTitulo") + fields.text("EdCOO") +
-              fields.text("EdMod19") + PadText(fields.text("EdCGC19"), 20) +
-              fields.text("Nparcelas") + "}");
+  if (fields.checked("Via2")) return Command(".1900}");
+  return Command(".19" + fields.text("EdTitulo") + fields.text("EdCOO") + fields.text("EdMod19") +
+                 PadText(fields.text("EdCGC19"), 20) + fields.text("Nparcelas") + "}");
 }
 constexpr Handler kHandlers19[] = {
     {"EdTitulo", Event::Exit, Pads<WriteBackPadText, "EdTitulo", 2>},

@@ -6,12 +6,13 @@
 #include <iterator>
 #include <string>
 
-#include "commands/programming_fields.h"
-#include "commands/programming_pieces.h"
+#include "commands/command_text.h"
 #include "commands/registry.h"
 #include "decoding/reply_views.h"
+#include "page/field_builders.h"
 #include "text/entry_rules.h"
 #include "text/text_rules.h"
+#include "text/text_slices.h"
 
 namespace talpex {
 
@@ -132,11 +133,7 @@ constexpr Handler kHandlers56[] = {
 // ESC.57 - application identification.
 
 constexpr FieldSpec kPage57[] = {
-    {.name = "IDAplicativo57",
-     .kind = FieldKind::Memo,
-     .label = "Identificação do aplicativo",
-     .initial = "TALPEX Velto",
-     .maxLength = 120},
+    Memo("IDAplicativo57", "Identificação do aplicativo", "TALPEX Velto", 120),
     Check("Desconectar57", "Desconectar"),
 };
 
@@ -162,7 +159,7 @@ Composition Compose58(Fields& f, ConsoleState&) {
 constexpr FieldSpec kPage59[] = {
     Masked("SelecaoInicial59", "CRZ ou data inicial:", "0000", "999999;0; ", 6),
     Masked("SelecaoFinal59", "CRZ ou data final:", "9999", "999999;0; ", 6),
-    {.name = "InfoRZ", .kind = FieldKind::Memo, .readOnly = true},
+    ReadOnly(Memo("InfoRZ", "")),
 };
 
 Composition Compose59(Fields& f, ConsoleState&) {
@@ -205,34 +202,11 @@ constexpr const char* kSymbologies =
 constexpr const char* kAlignments = "Esquerda\nCentralizado\nDireita";
 
 constexpr FieldSpec kPage61[] = {
-    {.name = "Tipo61",
-     .kind = FieldKind::Combo,
-     .label = "&Tipo:",
-     .initial = kSymbologies,
-     .shownItem = 6},
-    {.name = "Alinhamento61",
-     .kind = FieldKind::Combo,
-     .label = "&Alinhamento:",
-     .initial = kAlignments,
-     .shownItem = 1},
-    {.name = "Altura61",
-     .kind = FieldKind::Spin,
-     .label = "A&ltura:",
-     .initial = "16",
-     .minimum = 3,
-     .maximum = 32},
-    {.name = "Magnitude61",
-     .kind = FieldKind::Spin,
-     .label = "&Magnitude:",
-     .initial = "2",
-     .minimum = 1,
-     .maximum = 5},
-    {.name = "MargemEsquerda61",
-     .kind = FieldKind::Spin,
-     .label = "Margem &Esquerda:",
-     .initial = "0",
-     .minimum = 0,
-     .maximum = 92},
+    Combo("Tipo61", "&Tipo:", kSymbologies, 6),
+    Combo("Alinhamento61", "&Alinhamento:", kAlignments, 1),
+    Spin("Altura61", "A&ltura:", "16", 3, 32),
+    Spin("Magnitude61", "&Magnitude:", "2", 1, 5),
+    Spin("MargemEsquerda61", "Margem &Esquerda:", "0", 0, 92),
     Group("GHRI61", "Opções HRI"),
     Check("Antes61", "Antes", true, "GHRI61"),
     Check("Depois61", "Depois", false, "GHRI61"),

@@ -1,11 +1,12 @@
 // Pages and composers of the programming and control commands.
 #include "commands/programming_commands.h"
 
-#include "commands/programming_fields.h"
-#include "commands/programming_pieces.h"
+#include "commands/command_text.h"
 #include "commands/registry.h"
+#include "page/field_builders.h"
 #include "text/entry_rules.h"
 #include "text/text_rules.h"
+#include "text/text_slices.h"
 
 namespace talpex {
 
@@ -63,10 +64,10 @@ constexpr FieldSpec kPage30[] = {
 
 Composition Compose30(Fields& f, ConsoleState& state) {
   std::string body = ".30";
-  body += Flag(f, "Sim30");
+  body += YesNo(f, "Sim30");
   body += f.text("EdECF");
-  body += Flag(f, "Sim30_1");
-  body += Flag(f, "Sim30_2");
+  body += YesNo(f, "Sim30_1");
+  body += YesNo(f, "Sim30_2");
   body += PadText(f.text("EdCifrao"), 5);
   body += f.text("EdItens");
   if (state.line == PrinterLine::Pirel) {
@@ -75,8 +76,8 @@ Composition Compose30(Fields& f, ConsoleState& state) {
     body += PadText(f.text("EDIM30"), 10);
     body += PadText(f.text("EdCPF"), 10);
   }
-  body += Flag(f, "IOFSIm");
-  body += Flag(f, "DescSim");
+  body += YesNo(f, "IOFSIm");
+  body += YesNo(f, "DescSim");
   if (state.line == PrinterLine::Pirel) body += f.text("EdLoja");
   return Command(body + "}");
 }
@@ -98,11 +99,7 @@ constexpr Handler kHandlers30[] = {
 // ESC.31 - coupon header.
 
 constexpr FieldSpec kPage31[] = {
-    {.name = "EdJornal",
-     .kind = FieldKind::Edit,
-     .label = "Impressão no Jornal",
-     .initial = "S",
-     .readOnly = true},
+    ReadOnly(Edit("EdJornal", "Impressão no Jornal", "S")),
     Edit("EdSaltos", "Saltos entre cupons", "3", 1),
     Group("GSegundoCupom31", " Impressão do Segundo Cupom "),
     Radio("Sim31", "Sim", "GSegundoCupom31"),
@@ -122,7 +119,7 @@ constexpr FieldSpec kPage31[] = {
 Composition Compose31(Fields& f, ConsoleState&) {
   std::string body = ".31S";
   body += f.text("EdSaltos");
-  body += Flag(f, "Sim31");
+  body += YesNo(f, "Sim31");
   for (const char* digit : {"1", "2", "3", "4", "5"}) {
     body += PadText(f.text(std::string("Atr31_") + digit), 1);
     body += PadText(f.text(std::string("Cliche") + digit), 40);
@@ -196,14 +193,8 @@ constexpr std::size_t PasswordWidth(bool qx) {
 }
 
 constexpr FieldSpec kPage34[] = {
-    Edit("EdCGC", "C.G.C.", "", kCnpjWidth),
-    Edit("EdIE", "I.E.", "", kStateRegWidth),
-    Edit("EdIM", "I.M.", "", kCityRegWidth),
-    {.name = "EdSenha",
-     .kind = FieldKind::Edit,
-     .label = "SENHA",
-     .maxLength = 30,
-     .password = true},
+    Edit("EdCGC", "C.G.C.", "", kCnpjWidth),       Edit("EdIE", "I.E.", "", kStateRegWidth),
+    Edit("EdIM", "I.M.", "", kCityRegWidth),       Password("EdSenha", "SENHA", 30),
     Edit("Moeda34", "Moeda:", "", kCurrencyWidth),
 };
 
@@ -249,7 +240,7 @@ constexpr FieldSpec kPage36[] = {
 };
 
 Composition Compose36(Fields& f, ConsoleState&) {
-  return Command(".36" + std::string(Flag(f, "Sim36")) + "}");
+  return Command(".36" + std::string(YesNo(f, "Sim36")) + "}");
 }
 
 // ESC.38 - non-fiscal operation legends.
@@ -267,7 +258,7 @@ Composition Compose38(Fields& f, ConsoleState&) {
 
 // The "clear the table" flag goes once, at the head of a list.
 void BtAplicar38Click(Fields& f, ConsoleState&) {
-  if (f.text("EdDescricao38").empty()) Append(f, "EdDescricao38", Flag(f, "Sim38"));
+  if (f.text("EdDescricao38").empty()) Append(f, "EdDescricao38", YesNo(f, "Sim38"));
   Append(f, "EdDescricao38", PadText(f.text("EdLegenda38"), 15));
   f.focus("EdLegenda38");
 }
@@ -325,7 +316,7 @@ constexpr FieldSpec kPage41[] = {
 };
 
 Composition Compose41(Fields& f, ConsoleState&) {
-  return Command(".41" + std::string(Flag(f, "Sim41")) + "}");
+  return Command(".41" + std::string(YesNo(f, "Sim41")) + "}");
 }
 
 // ESC.47 - non-fiscal legends, entry by entry.
@@ -396,7 +387,7 @@ constexpr FieldSpec kPage50[] = {
 Composition Compose50(Fields& f, ConsoleState&) {
   std::string body = ".50";
   for (const char* name : {"Sim50", "Sim50_1", "Sim50_2", "Sim50_3", "EndSim"})
-    body += Flag(f, name);
+    body += YesNo(f, name);
   return Command(body + "}");
 }
 

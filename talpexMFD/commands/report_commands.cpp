@@ -2,65 +2,28 @@
 // records.
 #include "commands/report_commands.h"
 
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
+#include "commands/command_text.h"
 #include "commands/registry.h"
 #include "decoding/reply_views.h"
+#include "page/field_builders.h"
 #include "text/entry_rules.h"
+#include "text/text_slices.h"
 
 namespace talpex {
 
 namespace {
 
-Composition Command(std::string body) {
-  return {true, "\x1b" + std::move(body), {}};
-}
-
-// Characters first..last (counted from 1) of a text; what there is of them
-// when the text is shorter.
-std::string Cut(const std::string& text, std::size_t first, std::size_t last) {
-  if (first > text.size()) return {};
-  return text.substr(first - 1, last - first + 1);
-}
-
-const char* YesNo(const Fields& f, std::string_view yes) {
-  return f.checked(yes) ? "S" : "N";
-}
-
-// The type character of a "Tipo" panel: the caption of its chosen radio.
-struct TypeButton {
-  const char* name;
-  char character;
-};
-
-constexpr TypeButton kTotalsTypes[] = {
-    {"Tipo27_1", '1'}, {"Tipo27_2", '2'}, {"Tipo27_3", '3'}, {"Tipo27_4", '4'}, {"Tipo27_5", '5'},
-    {"Tipo27_6", '6'}, {"Tipo27_7", '7'}, {"Tipo27_8", '8'}, {"Tipo27_9", '9'}, {"Tipo27_A", 'A'},
-    {"Tipo27_B", 'B'}, {"Tipo27_C", 'C'}, {"Tipo27_D", 'D'}, {"Tipo27_e", 'E'}, {"Tipo27_F", 'F'},
-    {"Tipo27_G", 'G'}, {"Tipo27_H", 'H'}, {"Tipo27_I", 'I'}, {"Tipo27_J", 'J'}, {"Tipo27_K", 'K'},
-    {"Tipo27_L", 'L'}, {"tipo27_M", 'M'},
-};
-
-constexpr TypeButton kStatusTypes[] = {
-    {"B28", 'B'}, {"C28", 'C'}, {"D28", 'D'}, {"E28", 'E'}, {"F28", 'F'},
-    {"W28", 'W'}, {"X28", 'X'}, {"Y28", 'Y'}, {"Z28", 'Z'},
-};
-
-constexpr TypeButton kTableTypes[] = {
-    {"Tipo29_1", '1'}, {"Tipo29_2", '2'}, {"Tipo29_3", '3'}, {"Tipo29_4", '4'}, {"Tipo29_5", '5'},
-    {"Tipo29_6", '6'}, {"Tipo29_7", '7'}, {"Tipo29_8", '8'}, {"Tipo29_9", '9'}, {"Tipo29_a", 'A'},
-    {"Tipo29_b", 'B'}, {"Tipo29_c", 'C'}, {"tipo29_d", 'D'}, {"tipo29_e", 'E'}, {"tipo29_f", 'F'},
-    {"tipo29_g", 'G'}, {"tipo29_h", 'H'}, {"tipo29_i", 'I'}, {"tipo29_j", 'J'}, {"tipo29_k", 'K'},
-    {"tipo29_l", 'L'}, {"Tipo29_M", 'M'}, {"tipo29_N", 'N'}, {"tipo29_O", 'O'}, {"tipo29_P", 'P'},
-    {"tipo29_Q", 'Q'}, {"tipo29_R", 'R'},
-};
-
-template <std::size_t N>
-std::string ChosenType(const Fields& f, const TypeButton (&buttons)[N]) {
-  for (const TypeButton& b : buttons) {
-    if (f.checked(b.name)) return std::string(1, b.character);
+// The type character of a "Tipo" panel: the caption of its chosen radio
+// button, nothing when the one chosen has a longer caption ("Sem parâmetros").
+std::string ChosenType(const Fields& f, std::span<const FieldSpec> page) {
+  for (const FieldSpec& field : page) {
+    const std::string_view caption = field.label;
+    if (field.kind == FieldKind::Radio && caption.size() == 1 && f.checked(field.name))
+      return std::string(caption);
   }
   return {};
 }
@@ -81,39 +44,35 @@ Composition HandToCapture(Fields& f, std::string_view from, std::string_view to,
   return c;
 }
 
-using K = FieldKind;
+using namespace fields;
 using C = LineCondition;
 
 }  // namespace
 
 // ESC.13 Leitura X
 constexpr FieldSpec kPage13[] = {
-    {"Sim13", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
-    {"Nao13", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
-    {"EdLegenda13", K::Edit, "Legenda"},
+    Radio("Sim13", "Sim", "Imprime Relatório Gerencial ?"),
+    Radio("Nao13", "Não", "Imprime Relatório Gerencial ?", true),
+    Edit("EdLegenda13", "Legenda"),
 };
 Composition Compose13(Fields& f, ConsoleState&) {
-  return Command(".13" + std::string(YesNo(f, "Sim13")) + f.text("EdLegenda13") + "}");
+  return Command(".13" + YesNo(f, "Sim13") + f.text("EdLegenda13") + "}");
 }
 
 // ESC.14 Redução Z
 constexpr FieldSpec kPage14[] = {
     With(kDateAtStart,
-         {"EdData", K::MaskEdit, "Informe a data do dia corrente:", "", 10, "99/99/9999;1;_"}),
-    {"Sim14", K::Radio, "Sim", "", 0, "", "Imprime Relatório Gerencial ?"},
-    {"Nao14", K::Radio, "Não", "1", 0, "", "Imprime Relatório Gerencial ?"},
-    With(kTimeAtStart, {"EdHora", K::MaskEdit, "Informe o horário para ajuste de 5 minutos:", "", 8,
-                        "99:99:99;1;_"}),
-    {"CBRelogio", K::Check, "Envia Confirmação do Relógio", "1"},
+         Masked("EdData", "Informe a data do dia corrente:", "", "99/99/9999;1;_", 10)),
+    Radio("Sim14", "Sim", "Imprime Relatório Gerencial ?"),
+    Radio("Nao14", "Não", "Imprime Relatório Gerencial ?", true),
+    With(kTimeAtStart,
+         Masked("EdHora", "Informe o horário para ajuste de 5 minutos:", "", "99:99:99;1;_", 8)),
+    Check("CBRelogio", "Envia Confirmação do Relógio", true),
 };
 Composition Compose14(Fields& f, ConsoleState&) {
   const std::string date = f.text("EdData");
-  std::string body =
-      ".14" + std::string(YesNo(f, "Sim14")) + Cut(date, 1, 2) + Cut(date, 4, 5) + Cut(date, 9, 10);
-  if (f.checked("CBRelogio")) {
-    const std::string time = f.text("EdHora");
-    body += Cut(time, 1, 2) + Cut(time, 4, 5) + Cut(time, 7, 8);
-  }
+  std::string body = ".14" + YesNo(f, "Sim14") + CharsAt(date, {{1, 2}, {4, 2}, {9, 2}});
+  if (f.checked("CBRelogio")) body += SixDigits(f.text("EdHora"));
   return Command(body + "}");
 }
 void EdHoraExit(Fields& f, ConsoleState&) {
@@ -125,10 +84,10 @@ constexpr Handler kHandlers14[] = {
 
 // ESC.15 Leitura da MF por faixa de Redução
 constexpr FieldSpec kPage15[] = {
-    With(kInitialAtStart, {"EdRedIni", K::MaskEdit, "CRZ Inicial", "0000", 4, "9999;0; "}),
-    With(kInitialAtStart, {"EdRedFim", K::MaskEdit, "CRZ Final", "9999", 4, "9999;0; "}),
-    {"CB_OnLine15", K::Check, "On Line"},
-    {"CB_Sim15", K::Check, "Simplificado"},
+    With(kInitialAtStart, Masked("EdRedIni", "CRZ Inicial", "0000", "9999;0; ", 4)),
+    With(kInitialAtStart, Masked("EdRedFim", "CRZ Final", "9999", "9999;0; ", 4)),
+    Check("CB_OnLine15", "On Line"),
+    Check("CB_Sim15", "Simplificado"),
 };
 Composition Compose15(Fields& f, ConsoleState&) {
   const char flag = Simplified(f, "CB_Sim15");
@@ -143,18 +102,16 @@ constexpr Handler kHandlers15[] = {
 // ESC.16 Leitura da MF por faixa de datas
 constexpr FieldSpec kPage16[] = {
     With(kShortDateAtStart,
-         {"EdDataIni", K::MaskEdit, "Data Inicial do Movimento", "", 8, "99/99/99;1; "}),
-    With(kShortDateAtStart,
-         {"EdDataFim", K::MaskEdit, "Data Final do Movimento", "", 8, "99/99/99;1; "}),
-    {"CB_SIm16", K::Check, "Simplificado"},
-    {"cb_Online16", K::Check, "On Line"},
+         Masked("EdDataIni", "Data Inicial do Movimento", "", "99/99/99;1; ", 8)),
+    With(kShortDateAtStart, Masked("EdDataFim", "Data Final do Movimento", "", "99/99/99;1; ", 8)),
+    Check("CB_SIm16", "Simplificado"),
+    Check("cb_Online16", "On Line"),
 };
 Composition Compose16(Fields& f, ConsoleState&) {
   const char flag = Simplified(f, "CB_SIm16");
   if (f.checked("cb_Online16")) return HandToCapture(f, "EdDataIni", "EdDataFim", 3, flag);
-  auto ddmmyy = [](const std::string& d) { return Cut(d, 1, 2) + Cut(d, 4, 5) + Cut(d, 7, 8); };
-  return Command(".16" + ddmmyy(f.text("EdDataIni")) + ddmmyy(f.text("EdDataFim")) + " " + flag +
-                 "}");
+  return Command(".16" + SixDigits(f.text("EdDataIni")) + SixDigits(f.text("EdDataFim")) + " " +
+                 flag + "}");
 }
 // The dates of ESC.16 run the range rules of ESC.15 when left.
 constexpr Handler kHandlers16[] = {
@@ -174,87 +131,84 @@ Composition Compose23(Fields&, ConsoleState&) {
 
 // ESC.27 Leitura de Totais
 constexpr FieldSpec kPage27[] = {
-    {"Tipo27_1", K::Radio, "1", "1", 0, "", "Tipo"},
-    {"Tipo27_2", K::Radio, "2", "", 0, "", "Tipo"},
-    {"Tipo27_3", K::Radio, "3", "", 0, "", "Tipo"},
-    {"Tipo27_4", K::Radio, "4", "", 0, "", "Tipo"},
-    {"Tipo27_5", K::Radio, "5", "", 0, "", "Tipo"},
-    {"Tipo27_6", K::Radio, "6", "", 0, "", "Tipo"},
-    {"Tipo27_7", K::Radio, "7", "", 0, "", "Tipo"},
-    {"Tipo27_8", K::Radio, "8", "", 0, "", "Tipo"},
-    {"Tipo27_9", K::Radio, "9", "", 0, "", "Tipo"},
-    {"Tipo27_A", K::Radio, "A", "", 0, "", "Tipo"},
-    {"Tipo27_B", K::Radio, "B", "", 0, "", "Tipo"},
-    {"Tipo27_C", K::Radio, "C", "", 0, "", "Tipo"},
-    {"Tipo27_D", K::Radio, "D", "", 0, "", "Tipo"},
-    {"Tipo27_e", K::Radio, "E", "", 0, "", "Tipo"},
-    {"Tipo27_F", K::Radio, "F", "", 0, "", "Tipo"},
-    {"Tipo27_G", K::Radio, "G", "", 0, "", "Tipo"},
-    OnLine(C::QX, {"Tipo27_H", K::Radio, "H", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"Tipo27_I", K::Radio, "I", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"Tipo27_J", K::Radio, "J", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"Tipo27_K", K::Radio, "K", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"Tipo27_L", K::Radio, "L", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo27_M", K::Radio, "M", "", 0, "", "Tipo"}),
-    {.name = "Memo27", .kind = K::Memo, .readOnly = true, .flags = kHidden | kNoTabStop},
+    Radio("Tipo27_1", "1", "Tipo", true),
+    Radio("Tipo27_2", "2", "Tipo"),
+    Radio("Tipo27_3", "3", "Tipo"),
+    Radio("Tipo27_4", "4", "Tipo"),
+    Radio("Tipo27_5", "5", "Tipo"),
+    Radio("Tipo27_6", "6", "Tipo"),
+    Radio("Tipo27_7", "7", "Tipo"),
+    Radio("Tipo27_8", "8", "Tipo"),
+    Radio("Tipo27_9", "9", "Tipo"),
+    Radio("Tipo27_A", "A", "Tipo"),
+    Radio("Tipo27_B", "B", "Tipo"),
+    Radio("Tipo27_C", "C", "Tipo"),
+    Radio("Tipo27_D", "D", "Tipo"),
+    Radio("Tipo27_e", "E", "Tipo"),
+    Radio("Tipo27_F", "F", "Tipo"),
+    Radio("Tipo27_G", "G", "Tipo"),
+    OnLine(C::QX, Radio("Tipo27_H", "H", "Tipo")),
+    OnLine(C::QX, Radio("Tipo27_I", "I", "Tipo")),
+    OnLine(C::QX, Radio("Tipo27_J", "J", "Tipo")),
+    OnLine(C::QX, Radio("Tipo27_K", "K", "Tipo")),
+    OnLine(C::QX, Radio("Tipo27_L", "L", "Tipo")),
+    OnLine(C::QX, Radio("tipo27_M", "M", "Tipo")),
+    With(kHidden | kNoTabStop, ReadOnly(Memo("Memo27", ""))),
 };
 Composition Compose27(Fields& f, ConsoleState&) {
-  return Command(".27" + ChosenType(f, kTotalsTypes) + "}");
+  return Command(".27" + ChosenType(f, kPage27) + "}");
 }
 
 // ESC.28 Status de Transação
 constexpr FieldSpec kPage28[] = {
-    {"Def28", K::Radio, "Sem parâmetros", "1", 0, "", "Tipo"},
-    OnLine(C::Pirel, {"B28", K::Radio, "B", "", 0, "", "Tipo"}),
-    OnLine(C::Pirel, {"C28", K::Radio, "C", "", 0, "", "Tipo"}),
-    OnLine(C::Pirel, {"D28", K::Radio, "D", "", 0, "", "Tipo"}),
-    OnLine(C::Pirel, {"E28", K::Radio, "E", "", 0, "", "Tipo"}),
-    OnLine(C::Pirel, {"F28", K::Radio, "F", "", 0, "", "Tipo"}),
-    OnLine(C::Kova, {"W28", K::Radio, "W", "", 0, "", "Tipo"}),
-    OnLine(C::Kova, {"X28", K::Radio, "X", "", 0, "", "Tipo"}),
-    OnLine(C::Kova, {"Y28", K::Radio, "Y", "", 0, "", "Tipo"}),
-    OnLine(C::Kova, {"Z28", K::Radio, "Z", "", 0, "", "Tipo"}),
-    {.name = "Memo28",
-     .kind = K::Memo,
-     .readOnly = true,
-     .flags = kHidden | kNoTabStop | kClearedOnSelect},
+    Radio("Def28", "Sem parâmetros", "Tipo", true),
+    OnLine(C::Pirel, Radio("B28", "B", "Tipo")),
+    OnLine(C::Pirel, Radio("C28", "C", "Tipo")),
+    OnLine(C::Pirel, Radio("D28", "D", "Tipo")),
+    OnLine(C::Pirel, Radio("E28", "E", "Tipo")),
+    OnLine(C::Pirel, Radio("F28", "F", "Tipo")),
+    OnLine(C::Kova, Radio("W28", "W", "Tipo")),
+    OnLine(C::Kova, Radio("X28", "X", "Tipo")),
+    OnLine(C::Kova, Radio("Y28", "Y", "Tipo")),
+    OnLine(C::Kova, Radio("Z28", "Z", "Tipo")),
+    With(kHidden | kNoTabStop | kClearedOnSelect, ReadOnly(Memo("Memo28", ""))),
 };
 Composition Compose28(Fields& f, ConsoleState&) {
-  return Command(".28" + ChosenType(f, kStatusTypes) + "}");
+  return Command(".28" + ChosenType(f, kPage28) + "}");
 }
 
 // ESC.29 Leitura de Tabelas
 constexpr FieldSpec kPage29[] = {
-    {"Tipo29_1", K::Radio, "1", "1", 0, "", "Tipo"},
-    {"Tipo29_2", K::Radio, "2", "", 0, "", "Tipo"},
-    {"Tipo29_3", K::Radio, "3", "", 0, "", "Tipo"},
-    {"Tipo29_4", K::Radio, "4", "", 0, "", "Tipo"},
-    {"Tipo29_5", K::Radio, "5", "", 0, "", "Tipo"},
-    {"Tipo29_6", K::Radio, "6", "", 0, "", "Tipo"},
-    {"Tipo29_7", K::Radio, "7", "", 0, "", "Tipo"},
-    {"Tipo29_8", K::Radio, "8", "", 0, "", "Tipo"},
-    {"Tipo29_9", K::Radio, "9", "", 0, "", "Tipo"},
-    {"Tipo29_a", K::Radio, "A", "", 0, "", "Tipo"},
-    {"Tipo29_b", K::Radio, "B", "", 0, "", "Tipo"},
-    {"Tipo29_c", K::Radio, "C", "", 0, "", "Tipo"},
-    {"tipo29_d", K::Radio, "D", "", 0, "", "Tipo"},
-    {"tipo29_e", K::Radio, "E", "", 0, "", "Tipo"},
-    {"tipo29_f", K::Radio, "F", "", 0, "", "Tipo"},
-    {"tipo29_g", K::Radio, "G", "", 0, "", "Tipo"},
-    {"tipo29_h", K::Radio, "H", "", 0, "", "Tipo"},
-    {"tipo29_i", K::Radio, "I", "", 0, "", "Tipo"},
-    {"tipo29_j", K::Radio, "J", "", 0, "", "Tipo"},
-    {"tipo29_k", K::Radio, "K", "", 0, "", "Tipo"},
-    {"tipo29_l", K::Radio, "L", "", 0, "", "Tipo"},
-    OnLine(C::QX, {"Tipo29_M", K::Radio, "M", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo29_N", K::Radio, "N", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo29_O", K::Radio, "O", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo29_P", K::Radio, "P", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo29_Q", K::Radio, "Q", "", 0, "", "Tipo"}),
-    OnLine(C::QX, {"tipo29_R", K::Radio, "R", "", 0, "", "Tipo"}),
+    Radio("Tipo29_1", "1", "Tipo", true),
+    Radio("Tipo29_2", "2", "Tipo"),
+    Radio("Tipo29_3", "3", "Tipo"),
+    Radio("Tipo29_4", "4", "Tipo"),
+    Radio("Tipo29_5", "5", "Tipo"),
+    Radio("Tipo29_6", "6", "Tipo"),
+    Radio("Tipo29_7", "7", "Tipo"),
+    Radio("Tipo29_8", "8", "Tipo"),
+    Radio("Tipo29_9", "9", "Tipo"),
+    Radio("Tipo29_a", "A", "Tipo"),
+    Radio("Tipo29_b", "B", "Tipo"),
+    Radio("Tipo29_c", "C", "Tipo"),
+    Radio("tipo29_d", "D", "Tipo"),
+    Radio("tipo29_e", "E", "Tipo"),
+    Radio("tipo29_f", "F", "Tipo"),
+    Radio("tipo29_g", "G", "Tipo"),
+    Radio("tipo29_h", "H", "Tipo"),
+    Radio("tipo29_i", "I", "Tipo"),
+    Radio("tipo29_j", "J", "Tipo"),
+    Radio("tipo29_k", "K", "Tipo"),
+    Radio("tipo29_l", "L", "Tipo"),
+    OnLine(C::QX, Radio("Tipo29_M", "M", "Tipo")),
+    OnLine(C::QX, Radio("tipo29_N", "N", "Tipo")),
+    OnLine(C::QX, Radio("tipo29_O", "O", "Tipo")),
+    OnLine(C::QX, Radio("tipo29_P", "P", "Tipo")),
+    OnLine(C::QX, Radio("tipo29_Q", "Q", "Tipo")),
+    OnLine(C::QX, Radio("tipo29_R", "R", "Tipo")),
 };
 Composition Compose29(Fields& f, ConsoleState&) {
-  return Command(".29" + ChosenType(f, kTableTypes) + "}");
+  return Command(".29" + ChosenType(f, kPage29) + "}");
 }
 
 namespace {

@@ -82,18 +82,6 @@ struct FieldSpec {
   LineCondition line = LineCondition::Any;  // the printer lines it is for
 };
 
-// A control with further FieldFlag values.
-constexpr FieldSpec With(unsigned flags, FieldSpec field) {
-  field.flags |= flags;
-  return field;
-}
-
-// A control only some printer lines accept.
-constexpr FieldSpec OnLine(LineCondition line, FieldSpec field) {
-  field.line = line;
-  return field;
-}
-
 // Thrown by a rule or composer to report an error to the operator; it ends
 // the operation in progress (a send cycle is then not sent).
 struct ComposeError : std::runtime_error {

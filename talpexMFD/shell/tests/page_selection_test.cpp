@@ -12,13 +12,14 @@
 #include <set>
 
 #include "commands/registry.h"
+#include "page/field_builders.h"
 #include "page/model_line.h"
 #include "scripted_link.h"
 
 namespace talpex::shell::testing {
 namespace {
 
-using K = FieldKind;
+using namespace fields;
 
 QString Number(int n) {
   return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
@@ -110,20 +111,19 @@ TEST(PageSelection, TheDescriptionsAreTheConsoleOwn) {
 
 // Test pages for the focus steps of pages whose own fields live elsewhere.
 constexpr FieldSpec kPage8[] = {
-    {"At08_00", K::Radio, "0", "", 0, "", "A"},  {"At08_01", K::Radio, "1", "", 0, "", "A"},
-    {"At08_02", K::Radio, "2", "", 0, "", "A"},  {"At08_09", K::Radio, "9", "1", 0, "", "A"},
-    {"At08_Fim", K::Radio, "F", "", 0, "", "A"},
+    Radio("At08_00", "0", "A"),       Radio("At08_01", "1", "A"),  Radio("At08_02", "2", "A"),
+    Radio("At08_09", "9", "A", true), Radio("At08_Fim", "F", "A"),
 };
 constexpr FieldSpec kPage35[] = {
-    With(kTimeOnSelect, {"EdHora35", K::MaskEdit, "Hora", "  :  :  ", 8, "99:99:99;1; "}),
+    With(kTimeOnSelect, Masked("EdHora35", "Hora", "  :  :  ", "99:99:99;1; ", 8)),
 };
 constexpr FieldSpec kPage50[] = {
-    {"Sim50", K::Radio, "Sim", "", 0, "", "P"},
-    {"Nao50", K::Radio, "Não", "1", 0, "", "P"},
+    Radio("Sim50", "Sim", "P"),
+    Radio("Nao50", "Não", "P", true),
 };
 constexpr FieldSpec kPage30[] = {
-    {"Sim30", K::Radio, "Sim", "", 0, "", "C"},
-    {"Nao30", K::Radio, "Não", "", 0, "", "C"},
+    Radio("Sim30", "Sim", "C"),
+    Radio("Nao30", "Não", "C"),
 };
 
 TEST(PageSelection, FocusGoesToThePageMainEntry) {

@@ -1,6 +1,5 @@
-// The pieces the programming, cheque and detail-tape commands are built
-// from: the command frame around them, yes/no flags, fixed-width slots and
-// characters picked from masked dates and times.
+// Pieces cut out of a text by position: fixed-width slots and the
+// characters of masked dates and times.
 #pragma once
 
 #include <cstddef>
@@ -9,21 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "page/page_model.h"
-
 namespace talpex {
-
-// ESC followed by the command's text (".NN", parameters, "}").
-std::string Framed(std::string_view body);
-
-// A composition that sends Framed(body).
-Composition Command(std::string_view body);
-
-// A composition that ends the send cycle without sending anything.
-Composition NotSent();
-
-// "S" when the radio button or check box is selected, "N" otherwise.
-std::string_view Flag(const Fields& fields, std::string_view name);
 
 // The text left-aligned in exactly width characters: cut when longer,
 // followed by spaces when shorter.

@@ -1,28 +1,6 @@
-#include "commands/programming_pieces.h"
+#include "text/text_slices.h"
 
 namespace talpex {
-
-std::string Framed(std::string_view body) {
-  std::string text = "\x1b";
-  text += body;
-  return text;
-}
-
-Composition Command(std::string_view body) {
-  Composition composition;
-  composition.text = Framed(body);
-  return composition;
-}
-
-Composition NotSent() {
-  Composition composition;
-  composition.send = false;
-  return composition;
-}
-
-std::string_view Flag(const Fields& fields, std::string_view name) {
-  return fields.checked(name) ? "S" : "N";
-}
 
 std::string Slot(std::string_view text, std::size_t width) {
   std::string out(text.substr(0, width));
