@@ -89,11 +89,15 @@ void ParseInput(Link& link, const std::uint8_t* bytes, int count) {
       if (copied == len && sum == r.assembly[static_cast<std::size_t>(len - 1)])
         answer = velto::kACK;
     }
-    SendAnswer(link, answer);
+    // An acknowledged frame is the host's before its ACK is on the line: a
+    // printer that has seen the ACK may count on the host holding the frame.
     if (answer == velto::kACK) {
       r.count = base + copied;
       r.phase = 2;
       r.assemblyLength = 0;
+    }
+    SendAnswer(link, answer);
+    if (answer == velto::kACK) {
       if (link.settings.notifyWindow.load() != 0) {
         PostNotification(link, 1);
         link.settings.offDeadline = 0;
