@@ -241,6 +241,14 @@ TEST_F(CaptureWindowTest, CancelStopsTheRunAfterItsNextBlock) {
 // events - a timer keeps firing - and "&Cancelar" ends the run within a
 // tenth of a second, every block received kept in the day's file.
 TEST_F(CaptureWindowTest, ASilentPrinterLeavesTheWindowAnsweringAndCancelActsAtOnce) {
+  // The tenth of a second is the plain build's; under a sanitizer the window's
+  // own work on the click (closing the file, the message) runs several times
+  // slower, and there the bound only catches a window that waits for the link.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr double kCancelBoundMs = 400.0;
+#else
+  constexpr double kCancelBoundMs = 100.0;
+#endif
   struct Case {
     std::size_t silentExchange;  // the exchange the printer does not answer
     bool file;
@@ -292,7 +300,7 @@ TEST_F(CaptureWindowTest, ASilentPrinterLeavesTheWindowAnsweringAndCancelActsAtO
     EXPECT_EQ(pings, 10);
     ASSERT_GE(cancelledAt, 0) << "the window handled no events while the block was awaited";
     const double cancelMs = static_cast<double>(endedAt - cancelledAt) / 1e6;
-    EXPECT_LT(cancelMs, 100.0);
+    EXPECT_LT(cancelMs, kCancelBoundMs);
     RecordProperty("cancel_ms_exchange_" + std::to_string(c.silentExchange),
                    std::to_string(cancelMs));
     EXPECT_FALSE(console.form->capture().running());
