@@ -1,6 +1,7 @@
 // The log of exchanges: one line for each step on the line, secrets masked.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 #include "emulator_fixture.h"
@@ -9,12 +10,17 @@ namespace velto::emu::test {
 namespace {
 
 TEST_F(EmulatorTest, LogsEachStepAndNeverThePassword) {
-  std::mutex mutex;
-  std::string log;
+  // The emulator's thread may still log (the host hanging up) after this
+  // body has returned, so the log it writes to lives as long as the emulator.
+  struct Log {
+    std::mutex mutex;
+    std::string text;
+  };
+  const auto shared = std::make_shared<Log>();
   auto options = Fast();
-  options.log = [&](std::string_view line) {
-    std::lock_guard lock(mutex);
-    log.append(line).push_back('\n');
+  options.log = [shared](std::string_view line) {
+    std::lock_guard lock(shared->mutex);
+    shared->text.append(line).push_back('\n');
   };
   script->answer = [](std::string_view) { return std::string(".+0000}"); };
   StartEmulator(options);
@@ -27,7 +33,8 @@ TEST_F(EmulatorTest, LogsEachStepAndNeverThePassword) {
   EXPECT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 1; }));
   // The printer gets the password; the log does not.
   EXPECT_EQ(script->Commands(), std::vector<std::string>{command});
-  std::lock_guard lock(mutex);
+  std::lock_guard lock(shared->mutex);
+  const std::string& log = shared->text;
   EXPECT_EQ(log.find("SEGREDO"), std::string::npos) << log;
   EXPECT_NE(log.find("R$  ****"), std::string::npos) << log;
   for (const char* step :
