@@ -155,6 +155,24 @@ class FaultTest : public ::testing::Test {
     return out;
   }
 
+  // The whole tape captured through drenix into "c:\FD.TXT", over a line
+  // with `fault`: the link rode the fault out, and the emulator saw it act.
+  void ExpectDrenixCapturesTheTapeRidingOut(const RiddenOut& fault) {
+    ASSERT_EQ(OpenDllPorta(1, 9600, "serial"), 1);
+    EXPECT_EQ(CaptTxtDllECF(7, "", "", "c:\\FD.TXT", 0, "serial"), 1);
+    CloseDllECF(0, "serial");
+    EXPECT_TRUE(ReadFile(root_ / "FD.TXT") == TapeLines(tape_.size()));
+
+    const auto stats = emulator_->Stats();
+    EXPECT_EQ(stats.repliesAbandoned, 0u);
+    if (fault.faults.nakEvery) {
+      EXPECT_GT(stats.naksSent, 0u);
+    }
+    if (fault.faults.badCheckEvery) {
+      EXPECT_GT(stats.hostNaks, 0u);
+    }
+  }
+
   static double SecondsSince(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }

@@ -44,19 +44,7 @@ TEST_P(FaultsRiddenOut, EveryCaptureHoldsTheWholeTape) {
       << ReadFile(console.file).size() << " bytes, expected "
       << TapeLines(tape_.size(), "   ").size();
 
-  ASSERT_EQ(OpenDllPorta(1, 9600, kId), 1);
-  EXPECT_EQ(CaptTxtDllECF(7, "", "", "c:\\FD.TXT", 0, kId), 1);
-  CloseDllECF(0, kId);
-  EXPECT_TRUE(ReadFile(root_ / "FD.TXT") == TapeLines(tape_.size()));
-
-  const auto stats = emulator_->Stats();
-  EXPECT_EQ(stats.repliesAbandoned, 0u);
-  if (GetParam().faults.nakEvery) {
-    EXPECT_GT(stats.naksSent, 0u);
-  }
-  if (GetParam().faults.badCheckEvery) {
-    EXPECT_GT(stats.hostNaks, 0u);
-  }
+  ExpectDrenixCapturesTheTapeRidingOut(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
