@@ -33,10 +33,6 @@ class BinaryLock {
     taken_ = false;
     cv_.notify_all();
   }
-  bool Exists() const {
-    std::lock_guard g(m_);
-    return exists_;
-  }
   // True when obtained; false when the lock does not exist or time ran out.
   bool Acquire(std::chrono::milliseconds timeout) {
     std::unique_lock g(m_);
@@ -57,7 +53,7 @@ class BinaryLock {
   }
 
  private:
-  mutable std::mutex m_;
+  std::mutex m_;
   std::condition_variable cv_;
   bool exists_ = false;
   bool taken_ = false;
