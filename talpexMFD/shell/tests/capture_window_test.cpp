@@ -37,6 +37,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A sanitizer slows the window's work several times over and keeps freed
+// memory aside, so the bounds on time and memory are read with that in mind.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
+#else
+constexpr bool kUnderSanitizer = false;
+#endif
+
 const std::string kContinue = "\x1b.++}";
 const std::string kInterrupt = "\x1b.41N}";
 
@@ -244,11 +252,7 @@ TEST_F(CaptureWindowTest, ASilentPrinterLeavesTheWindowAnsweringAndCancelActsAtO
   // The tenth of a second is the plain build's; under a sanitizer the window's
   // own work on the click (closing the file, the message) runs several times
   // slower, and there the bound only catches a window that waits for the link.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr double kCancelBoundMs = 400.0;
-#else
-  constexpr double kCancelBoundMs = 100.0;
-#endif
+  constexpr double kCancelBoundMs = kUnderSanitizer ? 400.0 : 100.0;
   struct Case {
     std::size_t silentExchange;  // the exchange the printer does not answer
     bool file;
@@ -576,15 +580,14 @@ TEST_F(CaptureWindowTest, ALongRunKeepsItsTailInViewAndTheWholeCaptureInTheFile)
 
   // Memory stays flat once the view is full: the window keeps no more than
   // its tail, however long the capture.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the memory bound is not measured under a sanitizer, which keeps freed "
-                  "memory aside";
-#else
+  if (kUnderSanitizer) {
+    GTEST_SKIP() << "the memory bound is not measured under a sanitizer, which keeps freed "
+                    "memory aside";
+  }
   // Kept lines would add over 4 MB in the second half's 18,000 blocks.
   ASSERT_GT(settled, 0u);
   EXPECT_LT(peak - std::min(peak, settled), 4u << 20)
       << "grew from " << settled << " to " << peak << " bytes";
-#endif
 }
 
 TEST_F(CaptureWindowTest, SavingChoosesTheCaptureFileItselfLeavesItWhole) {
