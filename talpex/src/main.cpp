@@ -51,7 +51,9 @@ bool OpenLink(PrinterLink& link, const Common& common) {
 }
 
 ExitCode PortFailure(const Common& common) {
-  return Fail(kPortNotOpened, "COM" + std::to_string(common.link.port) + " could not be opened");
+  const std::string cause = OpenFailure();
+  return Fail(kPortNotOpened, "COM" + std::to_string(common.link.port) + " could not be opened" +
+                                  (cause.empty() ? "" : ": " + cause));
 }
 
 // One command sent; its reply printed. Anything but an accepted reply ends

@@ -1,6 +1,7 @@
 #include "printer_link.h"
 
 #include <cabrix.h>
+#include <cabrix_open_failure.h>
 #include <prnlink.h>
 
 #include <algorithm>
@@ -81,6 +82,12 @@ int DiscoverBaud(int port, int timeout) {
   const int baud = ECFGetBaudRateSerial();
   ECFCloseSerial();
   return baud < 0 ? -1 : baud;
+}
+
+std::string OpenFailure() {
+  char text[512] = {};
+  CabrixOpenFailure(text, sizeof text);
+  return velto::Cp1252ToUtf8(text);
 }
 
 }  // namespace talpex::cli

@@ -54,4 +54,9 @@ std::string ForTerminal(std::string_view cp1252, bool raw);
 // when the printer answered at none, -1 when the port could not be opened.
 int DiscoverBaud(int port, int timeout);
 
+// Why the last opening of a port failed, for the terminal: the device's path
+// (or address) and the system's reason, as the serial library gives them;
+// empty when it gave none.
+std::string OpenFailure();
+
 }  // namespace talpex::cli

@@ -237,6 +237,8 @@ TEST_F(Talpex, EachReadingsJsonMatchesThePrinter) {
     std::vector<std::string> args;
     const char* command;  // the same reading asked of a twin printer
   };
+  const std::string missingPort = (root_ / "nothing-here").string();
+  const std::string portFailure = "COM2 could not be opened: " + missingPort + ": ";
   const Case cases[] = {
       {{"totals", "1"}, "\x1b.271}"}, {{"totals", "G"}, "\x1b.27G}"}, {{"status"}, "\x1b.28}"},
       {{"status", "c"}, "\x1b.28C}"}, {{"tables", "1"}, "\x1b.291}"},
@@ -296,6 +298,8 @@ TEST_F(Talpex, EachCaptureModeMatchesTheConsolesCapture) {
     std::string first, last;  // as typed; empty: the page's defaults
     std::string consoleFirst, consoleLast;
   };
+  const std::string missingPort = (root_ / "nothing-here").string();
+  const std::string portFailure = "COM2 could not be opened: " + missingPort + ": ";
   const Case cases[] = {
       {1, "", "", "", ""},
       {2, "3", "0008", "0003", "0008"},
@@ -394,6 +398,8 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
     int status;
     const char* said;
   };
+  const std::string missingPort = (root_ / "nothing-here").string();
+  const std::string portFailure = "COM2 could not be opened: " + missingPort + ": ";
   const Case cases[] = {
       {{"send", ".99}"}, 1, "refused"},
       {{"capture", "2", "--from", "20", "--to", "30"}, 1, "Erro na Impressora"},
@@ -404,10 +410,11 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
       {{"capture", "1", "--from", "1"}, 2, "no range"},
       {{"capture", "4", "--from", "abc"}, 2, "range"},
       {{"reduction", "--from", "x"}, 2, "reduction counter"},
-      {{"--port", "2", "send", ".23}"}, 4, "COM2"},
+      {{"--port", "2", "send", ".23}"}, 4, portFailure.c_str()},
+      {{"--port", "2", "discover"}, 4, portFailure.c_str()},
       {{"capture", "1", "-o", (root_ / "no" / "such" / "x.txt").string()}, 5, "x.txt"},
   };
-  setenv("CABRIX_COM2", (root_ / "nothing-here").c_str(), 1);
+  setenv("CABRIX_COM2", missingPort.c_str(), 1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front() + " " + c.args.back());
     const Outcome r = Run(c.args, root_);
