@@ -7,6 +7,7 @@
 #include <cabrix.h>
 #include <prnlink.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string>
 
@@ -14,6 +15,8 @@
 #include "fault_fixture.h"
 #include "scripted_printer.h"
 #include "ser2net_server.h"
+#include "velto/cp1252.h"
+#include "velto/system_error.h"
 
 namespace velto::network {
 namespace {
@@ -258,8 +261,8 @@ TEST_F(NetworkTest, PortsThatCannotBeOpenedFailInWords) {
     std::string logged;
   };
   std::vector<Case> cases = {
-      {refused,
-       "ERRO DE REDE - porta " + refused + ": sem conex\xE3o com o servidor (Connection refused)"},
+      {refused, "ERRO DE REDE - porta " + refused + ": sem conex\xE3o com o servidor (" +
+                    *velto::Utf8ToCp1252(velto::SystemErrorText(ECONNREFUSED)) + ")"},
       {"rfc2217://printer.invalid:2217",
        "ERRO DE REDE - porta rfc2217://printer.invalid:2217: nome do servidor n\xE3o encontrado ("},
       {"socket://127.0.0.1:99999",

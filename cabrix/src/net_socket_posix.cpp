@@ -1,6 +1,7 @@
 // TCP connections on POSIX: getaddrinfo, a non-blocking connect bounded by
 // poll, an eventfd to end waits.
 #include <fcntl.h>
+#include <locale.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -20,13 +21,28 @@
 #endif
 
 #include "net_socket.h"
+#include "velto/system_error.h"
 
 namespace cabrix {
 
 namespace {
 
+// The system's reasons in the operator's language, as for a local port.
 std::string SystemReason(int error) {
-  return std::strerror(error);
+  return velto::SystemErrorText(error);
+}
+
+// The resolver's reason, in the same language: its texts follow the calling
+// thread's locale, set for this one call.
+std::string ResolverReason(int code) {
+  if (code == EAI_SYSTEM) return SystemReason(errno);
+  const locale_t operators = newlocale(LC_MESSAGES_MASK | LC_CTYPE_MASK, "pt_BR.UTF-8", locale_t{});
+  if (operators == locale_t{}) return gai_strerror(code);
+  const locale_t before = uselocale(operators);
+  std::string text = gai_strerror(code);
+  uselocale(before);
+  freelocale(operators);
+  return text;
 }
 
 class PosixSocket final : public NetSocket {
@@ -190,7 +206,7 @@ std::unique_ptr<NetSocket> ConnectSocket(const std::string& host, std::uint16_t 
   const int rc = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &list);
   if (rc != 0) {
     failure->what = NetFailure::Resolve;
-    failure->reason = rc == EAI_SYSTEM ? SystemReason(errno) : gai_strerror(rc);
+    failure->reason = ResolverReason(rc);
     return nullptr;
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
