@@ -44,19 +44,9 @@ inline std::string ReadFile(const fs::path& p) {
 // What the code run wrote to standard error (the libraries tell the
 // operator there).
 inline std::string StderrOf(const std::function<void()>& run) {
-  std::fflush(stderr);
-  char name[] = "/tmp/talpex-faults-err-XXXXXX";
-  const int file = mkstemp(name);
-  const int saved = dup(2);
-  dup2(file, 2);
+  ::testing::internal::CaptureStderr();
   run();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(file);
-  const std::string text = ReadFile(name);
-  unlink(name);
-  return text;
+  return ::testing::internal::GetCapturedStderr();
 }
 
 // A printer whose clock stands still at 10:00 of 14 September 2005, with

@@ -11,19 +11,9 @@ constexpr const char* kMt = "c:\\TEMP2\\SUB1\\SUB2\\MT.BIN";
 
 // Standard error of this process, caught while a piece of code runs.
 std::string StderrOf(const std::function<void()>& run) {
-  std::fflush(stderr);
-  char tmpl[] = "/tmp/drenix-err-XXXXXX";
-  const int file = mkstemp(tmpl);
-  const int saved = dup(2);
-  dup2(file, 2);
+  ::testing::internal::CaptureStderr();
   run();
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(file);
-  const std::string text = ReadFile(tmpl);
-  unlink(tmpl);
-  return text;
+  return ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(LibraryTest, BadArgumentsAreRefusedBeforeAnythingHappensSayingWhich) {
