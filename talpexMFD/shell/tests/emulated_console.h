@@ -1,7 +1,8 @@
 // The whole way down, for the end-to-end tests: the real window sends
 // through libprnlink.so and libcabrix.so over a pseudo-terminal to the
-// printer emulator, with port 1 open. The emulator does not pace its line,
-// and it prints onto a paper file the tests can read.
+// printer emulator, with port 1 open unless the fixture says otherwise. The
+// emulator does not pace its line, and it prints onto a paper file the tests
+// can read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -69,6 +70,7 @@ class EmulatedConsole : public ::testing::Test {
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     ui.emplace(*form_);
+    if (!opensCom1_) return;
     ui->get<QRadioButton>("Com1")->setChecked(true);
     ui->click("Button2");
     ASSERT_TRUE(dialogs_.messages.isEmpty()) << dialogs_.messages.join(' ').toStdString();
@@ -117,6 +119,7 @@ class EmulatedConsole : public ::testing::Test {
     return all;
   }
 
+  bool opensCom1_ = true;  // a fixture that tests the opening itself sets it false
   std::filesystem::path folder_;
   std::optional<std::string> oldTmp_;
   std::unique_ptr<velto::emu::Emulator> emulator_;
