@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_link.h"
-#include "window_driver.h"
+#include "open_window.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -23,28 +22,7 @@ std::string Pad(std::string text, std::size_t width) {
 
 const std::string kComplement = Pad("Complementar", 209);  // ESC.01's default, QX line
 
-class CouponWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    console.start();
-    console.open();
-    ui.emplace(*console.form);
-  }
-  // What the link received since the last call.
-  std::vector<std::string> takeSent() {
-    std::vector<std::string> out = console.link.sent();
-    console.link.calls.clear();
-    return out;
-  }
-  QStringList takeMessages() {
-    QStringList out = console.dialogs.messages;
-    console.dialogs.messages.clear();
-    return out;
-  }
-
-  Console console;
-  std::optional<WindowDriver> ui;
-};
+class CouponWindow : public OpenWindow {};
 
 // ------------------------------------------------ fields left, then sent
 

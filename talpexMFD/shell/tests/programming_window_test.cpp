@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scripted_link.h"
-#include "window_driver.h"
+#include "open_window.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -156,27 +155,7 @@ TEST(ProgrammingPages, FieldsLeftAndSentGiveTheExactCommand) {
   }
 }
 
-class ProgrammingWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    console.start();
-    console.open();
-    ui.emplace(*console.form);
-  }
-  std::vector<std::string> takeSent() {
-    std::vector<std::string> out = console.link.sent();
-    console.link.calls.clear();
-    return out;
-  }
-  QStringList takeMessages() {
-    QStringList out = console.dialogs.messages;
-    console.dialogs.messages.clear();
-    return out;
-  }
-
-  Console console;
-  std::optional<WindowDriver> ui;
-};
+class ProgrammingWindow : public OpenWindow {};
 
 // ------------------------------------------------------------ the handlers
 
