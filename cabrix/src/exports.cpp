@@ -25,6 +25,7 @@
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 #include "velto/frame_codec.h"
+#include "velto/link_identification.h"
 #include "velto/protocol.h"
 #include "worker.h"
 
@@ -54,18 +55,6 @@ int32_t Exported(Outcome outcome) {
   return -1;
 }
 
-bool IdentificationOk(const char* id) {
-  if (id == nullptr) return false;
-  static constexpr char kExpected[] = "SERIAL";
-  for (int i = 0; i < 6; ++i) {
-    const char c = id[i];
-    if (c == '\0') return false;
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != kExpected[i]) return false;
-  }
-  return true;
-}
-
 constexpr const char* kSetterIdError =
     "E R R O:  STRING INFORMADA NAO É SERIAL \r\n VERIF. FORMATO DA CHAMADA";
 
@@ -82,7 +71,7 @@ CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t
   Settings& s = link.settings;
   if (s.openPort.load() != 0) ECFCloseSerial();
   s.showDialogs = dialogs;
-  if (!IdentificationOk(id)) {
+  if (!velto::IsLinkIdentification(id)) {
     ShowError(link,
               "E R R O:  STRING INFORMADA NAO É  =  S E R I A L \r\nVERIFICAR FORMATO DA CHAMADA "
               "ECFOpenSerial()");
@@ -139,7 +128,7 @@ CABRIX_API int32_t CABRIX_CALL ECFWriteSerial(const char* text, int32_t count, c
     ShowError(link, "ERRO SISTEMA \r\n NÃO FOI CHAMADO ECFOpenSerial()");
     return Exported(Outcome::kFailed);
   }
-  if (!IdentificationOk(id)) {
+  if (!velto::IsLinkIdentification(id)) {
     ShowError(link,
               "E R R O:  STRING INF. NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA "
               "ECFWriteSerial()");
@@ -167,7 +156,7 @@ CABRIX_API int32_t CABRIX_CALL ECFReadSerial(char* buffer, int32_t size, const c
   Link& link = TheLink();
   if (buffer != nullptr && size > 0) buffer[0] = 0;
   if (link.settings.openPort.load() == 0) return 0;
-  if (!IdentificationOk(id)) {
+  if (!velto::IsLinkIdentification(id)) {
     ShowError(link,
               "E R R O:  STRING INFORMADA NAO É  =  SERIAL \r\nVERIF. FORMATO DA CHAMADA "
               "ECFReadSerial()");
@@ -205,7 +194,7 @@ CABRIX_API int32_t CABRIX_CALL ECFReadSerial(char* buffer, int32_t size, const c
 
 CABRIX_API int32_t CABRIX_CALL ECFGetMessageONSerial(int32_t window, const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) {
+  if (!velto::IsLinkIdentification(id)) {
     ShowError(link, "E R R O:  STRING INFORMADA NAO É = SERIAL  \r\n VERIF. FORMATO DA CHAMADA");
     return Exported(Outcome::kFailed);
   }
@@ -216,7 +205,7 @@ CABRIX_API int32_t CABRIX_CALL ECFGetMessageONSerial(int32_t window, const char*
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTempoOFFSerial(int32_t seconds, const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) {
+  if (!velto::IsLinkIdentification(id)) {
     return ShowError(link,
                      "E R R O:  STRING INFORMADA NAO É = SERIAL \r\nVERIF. FORMATO DA CHAMADA");
   }
@@ -230,14 +219,14 @@ CABRIX_API int32_t CABRIX_CALL ECFSetTempoOFFSerial(int32_t seconds, const char*
 
 CABRIX_API int32_t CABRIX_CALL ECFSetPrioritySerial(int32_t priority, const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  if (!velto::IsLinkIdentification(id)) return ShowError(link, kSetterIdError);
   return SetWorkerPriority(link, priority) ? 1 : 0;
 }
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTimeConexaoSerial(int32_t seconds, int32_t attempts,
                                                        const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  if (!velto::IsLinkIdentification(id)) return ShowError(link, kSetterIdError);
   link.settings.connectTime = seconds == 0 ? 1 : seconds;
   link.settings.retryLimit = attempts == 0 ? 1 : attempts;
   return link.settings.retryLimit.load();
@@ -245,7 +234,7 @@ CABRIX_API int32_t CABRIX_CALL ECFSetTimeConexaoSerial(int32_t seconds, int32_t 
 
 CABRIX_API int32_t CABRIX_CALL ECFSetSinaisSerial(int32_t cts, int32_t dsr, const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  if (!velto::IsLinkIdentification(id)) return ShowError(link, kSetterIdError);
   link.settings.checkCTS = cts;
   link.settings.checkDSR = dsr;
   return cts;
@@ -253,7 +242,7 @@ CABRIX_API int32_t CABRIX_CALL ECFSetSinaisSerial(int32_t cts, int32_t dsr, cons
 
 CABRIX_API int32_t CABRIX_CALL ECFSetTempoAckSerial(int32_t seconds, const char* id) {
   Link& link = TheLink();
-  if (!IdentificationOk(id)) return ShowError(link, kSetterIdError);
+  if (!velto::IsLinkIdentification(id)) return ShowError(link, kSetterIdError);
   const int32_t value = seconds < 2 ? 2 : seconds;
   link.settings.ackTime = static_cast<std::uint8_t>(value & 0xFF);
   return value;

@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "printer_link.h"
 #include "serial_library.h"
+#include "velto/link_identification.h"
 #include "velto/protocol.h"
 #include "windows_path.h"
 
@@ -81,25 +82,13 @@ int32_t Refuse(const char* call, const std::string& why) {
   return kBadArgument;
 }
 
-bool IdentificationOk(const char* id) {
-  if (id == nullptr) return false;
-  static constexpr char kExpected[] = "SERIAL";
-  for (int i = 0; i < 6; ++i) {
-    const char c = id[i];
-    if (c == '\0') return false;
-    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    if (upper != kExpected[i]) return false;
-  }
-  return true;
-}
-
 std::string Quoted(const char* text) {
   return text == nullptr ? std::string("nula") : "\"" + std::string(text).substr(0, 40) + "\"";
 }
 
 // The identification check of every call: empty when it passes, else why.
 std::string BadIdentification(const char* id) {
-  if (IdentificationOk(id)) return {};
+  if (velto::IsLinkIdentification(id)) return {};
   return "identificação " + Quoted(id) + " não começa por SERIAL";
 }
 
