@@ -194,28 +194,22 @@ std::vector<std::string> Ecf::FiscalMemoryReading(bool byDate, std::int64_t firs
   lines.push_back(Trim(s_.cnpjLegend) + ": " + Trim(s_.cnpj) + "  " + Trim(s_.ieLegend) + ": " +
                   Trim(s_.ie));
   lines.push_back(Rule());
-  std::map<std::string, Amount> sum;
-  for (const auto& r : reductions) {
-    for (const auto& [code, amount] : r.totals) {
-      if (code[0] == '%') {
-        sum[code] = amount;
-        continue;
+  // The complete reading shows each day before the period's totals.
+  if (!simplified) {
+    for (const auto& r : reductions) {
+      lines.push_back("CRZ: " + Digits(r.crz, 4) + "  COO: " + Digits(r.coo, 6) + "  " +
+                      DayKeyText(r.dayKey));
+      lines.push_back(Line(Cp("VENDA BRUTA DIÁRIA"), TotalOf(r.totals, "VB")));
+      lines.push_back(Line(Cp("VENDA LÍQUIDA"), NetSales(r.totals)));
+      for (const auto& [code, amount] : r.totals) {
+        if (IsTaxTotalizer(code))
+          lines.push_back(Line(TotalizerLabel(code, &r.totals), amount.total));
       }
-      sum[code].total += amount.total;
-      sum[code].count += amount.count;
+      lines.push_back(Line("GT", r.gt));
     }
-    if (simplified) continue;
-    lines.push_back("CRZ: " + Digits(r.crz, 4) + "  COO: " + Digits(r.coo, 6) + "  " +
-                    DayKeyText(r.dayKey));
-    lines.push_back(Line(Cp("VENDA BRUTA DIÁRIA"), TotalOf(r.totals, "VB")));
-    lines.push_back(Line(Cp("VENDA LÍQUIDA"), NetSales(r.totals)));
-    for (const auto& [code, amount] : r.totals) {
-      if (IsTaxTotalizer(code))
-        lines.push_back(Line(TotalizerLabel(code, &r.totals), amount.total));
-    }
-    lines.push_back(Line("GT", r.gt));
   }
   lines.push_back(Rule());
+  const std::map<std::string, Amount> sum = PeriodTotals(reductions);
   lines.push_back("TOTAL DO PERIODO  CRZ " + Digits(reductions.front().crz, 4) + " A " +
                   Digits(reductions.back().crz, 4));
   lines.push_back(Line(Cp("VENDA BRUTA"), TotalOf(sum, "VB")));

@@ -52,17 +52,7 @@ std::string Ecf::ReductionData(bool byDate, std::int64_t first, std::int64_t las
   if (reductions.empty()) Refuse(ErrorCode::kNoDataInRange);
   const Reduction& head = reductions.front();
   const Reduction& tail = reductions.back();
-  std::map<std::string, Amount> sum;
-  for (const auto& r : reductions) {
-    for (const auto& [code, amount] : r.totals) {
-      if (code[0] == '%') {
-        sum[code] = amount;
-        continue;
-      }
-      sum[code].total += amount.total;
-      sum[code].count += amount.count;
-    }
-  }
+  const std::map<std::string, Amount> sum = PeriodTotals(reductions);
 
   std::string record;
   record += Fit("CRZ " + Digits(head.crz, 4) + " A " + Digits(tail.crz, 4), 21);  // 0

@@ -599,4 +599,19 @@ std::int64_t StateStore::LineCount() {
   return q.Step() ? q.Int(0) : 0;
 }
 
+std::map<std::string, Amount> PeriodTotals(const std::vector<Reduction>& reductions) {
+  std::map<std::string, Amount> sum;
+  for (const auto& r : reductions) {
+    for (const auto& [code, amount] : r.totals) {
+      if (code[0] == '%') {
+        sum[code] = amount;
+        continue;
+      }
+      sum[code].total += amount.total;
+      sum[code].count += amount.count;
+    }
+  }
+  return sum;
+}
+
 }  // namespace velto::emu

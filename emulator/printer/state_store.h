@@ -37,6 +37,11 @@ struct Reduction {
   std::map<std::string, Amount> totals;  // the day's totalizers
 };
 
+// The totalizers of a period of reductions: each day's counts and totals
+// added up; the tax rates (codes starting "%") as the period's last day
+// holds them.
+std::map<std::string, Amount> PeriodTotals(const std::vector<Reduction>& reductions);
+
 // One document of the detail-tape memory.
 struct MfdDocument {
   std::int64_t coo = 0;
