@@ -22,6 +22,7 @@
 #include "port_url.h"
 #include "settings.h"
 #include "velto/system_error.h"
+#include "velto/termios_speed.h"
 
 #if __has_include(<linux/serial.h>)
 #include <linux/serial.h>
@@ -31,37 +32,6 @@
 namespace cabrix {
 
 namespace {
-
-speed_t SpeedCode(std::uint32_t baud) {
-  switch (baud) {
-    case 110:
-      return B110;
-    case 300:
-      return B300;
-    case 600:
-      return B600;
-    case 1200:
-      return B1200;
-    case 2400:
-      return B2400;
-    case 4800:
-      return B4800;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    case 230400:
-      return B230400;
-    default:
-      return B0;
-  }
-}
 
 class TermiosDevice final : public SerialDevice {
  public:
@@ -81,7 +51,7 @@ class TermiosDevice final : public SerialDevice {
   bool Apply(const LineSettings& line) override {
     termios t{};
     if (tcgetattr(fd_, &t) != 0) return false;
-    const speed_t speed = SpeedCode(line.baud);
+    const speed_t speed = velto::TermiosCodeOf(static_cast<int>(line.baud)).value_or(B0);
     if (speed == B0) return false;
     cfmakeraw(&t);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);

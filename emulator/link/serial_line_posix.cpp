@@ -5,7 +5,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -13,40 +12,11 @@
 #include <utility>
 
 #include "link/serial_line.h"
-#include "velto/protocol.h"
+#include "velto/termios_speed.h"
 
 namespace velto::emu {
 
 namespace {
-
-struct SpeedCode {
-  int baud;
-  speed_t code;
-};
-
-constexpr std::array kSpeeds = {
-    SpeedCode{300, B300},       SpeedCode{600, B600},     SpeedCode{1200, B1200},
-    SpeedCode{2400, B2400},     SpeedCode{4800, B4800},   SpeedCode{9600, B9600},
-    SpeedCode{19200, B19200},   SpeedCode{38400, B38400}, SpeedCode{57600, B57600},
-    SpeedCode{115200, B115200},
-};
-
-constexpr std::optional<speed_t> CodeOf(int baud) {
-  for (const auto& s : kSpeeds) {
-    if (s.baud == baud) return s.code;
-  }
-  return std::nullopt;
-}
-
-// The printer runs at every line speed.
-static_assert(std::ranges::all_of(kLineSpeeds, [](int baud) { return CodeOf(baud).has_value(); }));
-
-int BaudOf(speed_t code) {
-  for (const auto& s : kSpeeds) {
-    if (s.code == code) return s.baud;
-  }
-  return 0;
-}
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
   throw std::system_error(errno, std::generic_category(), what);
@@ -62,7 +32,7 @@ void SetRaw(int fd, int baud, const std::string& what) {
   t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
-  const speed_t code = *CodeOf(baud);
+  const speed_t code = *velto::TermiosCodeOf(baud);
   cfsetispeed(&t, code);
   cfsetospeed(&t, code);
   if (tcsetattr(fd, TCSANOW, &t) != 0) ThrowErrno(what + ": tcsetattr");
@@ -116,7 +86,7 @@ bool SleepUntil(const Waker& waker, Clock::time_point deadline) {
 }
 
 bool IsTerminalSpeed(int baud) {
-  return CodeOf(baud).has_value();
+  return velto::TermiosCodeOf(baud).has_value();
 }
 
 std::unique_ptr<SerialLine> SerialLine::OpenPty(int baud) {
@@ -161,7 +131,7 @@ int SerialLine::HostBaud() const {
   // speed the host asked for.
   termios t{};
   if (tcgetattr(fd_, &t) != 0) return 0;
-  return BaudOf(cfgetospeed(&t));
+  return velto::BaudOfTermiosCode(cfgetospeed(&t));
 }
 
 SerialLine::WaitResult SerialLine::Wait(const Waker& waker,

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "velto/frame_codec.h"
+#include "velto/termios_speed.h"
 
 namespace velto::emu::test {
 
@@ -35,22 +36,9 @@ inline std::string AsText(std::span<const std::uint8_t> b) {
 }
 
 inline speed_t SpeedCode(int baud) {
-  switch (baud) {
-    case 2400:
-      return B2400;
-    case 9600:
-      return B9600;
-    case 19200:
-      return B19200;
-    case 38400:
-      return B38400;
-    case 57600:
-      return B57600;
-    case 115200:
-      return B115200;
-    default:
-      throw std::invalid_argument("speed");
-  }
+  const std::optional<speed_t> code = velto::TermiosCodeOf(baud);
+  if (!code) throw std::invalid_argument("speed");
+  return *code;
 }
 
 class TestHost {
