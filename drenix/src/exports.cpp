@@ -1,7 +1,5 @@
 // The five calls a host makes. All state is process-wide; there is no
 // handle. drenix.h holds the tables of capture types and the results.
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -15,6 +13,7 @@
 #include "serial_library.h"
 #include "velto/link_identification.h"
 #include "velto/protocol.h"
+#include "velto/stderr_line.h"
 #include "windows_path.h"
 
 namespace drenix {
@@ -30,18 +29,6 @@ std::mutex g_call;
 const SerialLibrary* g_lib = nullptr;
 bool g_open = false;
 
-// Tells the operator, in words, why a call failed: one line on standard
-// error (the results themselves are only numbers).
-void Tell(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Tell(const char* format, ...) {
-  char line[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  std::fprintf(stderr, "drenix: %s\n", line);
-}
-
 void TellOutcome(int result, const CaptureReport& report, const std::filesystem::path& output) {
   const std::string path = output.string();
   const std::string reply = report.lastReply.substr(0, 200);
@@ -49,27 +36,33 @@ void TellOutcome(int result, const CaptureReport& report, const std::filesystem:
     case kCaptured:
       return;
     case kRefused:
-      Tell("o ECF recusou a leitura (%s); %s ficou como estava", reply.c_str(), path.c_str());
+      velto::StderrLine("drenix", "o ECF recusou a leitura (%s); %s ficou como estava",
+                        reply.c_str(), path.c_str());
       return;
     case kFileError:
-      Tell("não foi possível criar ou gravar %s; a leitura foi interrompida", path.c_str());
+      velto::StderrLine("drenix", "não foi possível criar ou gravar %s; a leitura foi interrompida",
+                        path.c_str());
       return;
     default:
       break;
   }
   if (!reply.empty()) {
-    Tell("o ECF respondeu algo que não é uma resposta (%s); %s ficou como estava", reply.c_str(),
-         path.c_str());
+    velto::StderrLine("drenix",
+                      "o ECF respondeu algo que não é uma resposta (%s); %s ficou como estava",
+                      reply.c_str(), path.c_str());
   } else if (report.keptPartial) {
-    Tell(
+    velto::StderrLine(
+        "drenix",
         "o ECF parou de responder (sem resposta, linha caída ou com ruído) depois de %d "
         "bloco(s); os blocos recebidos ficaram em %s",
         report.blocks, path.c_str());
   } else if (report.blocks > 0) {
-    Tell("o ECF parou de responder depois de %d bloco(s), e %s não pôde ser gravado", report.blocks,
-         path.c_str());
+    velto::StderrLine("drenix",
+                      "o ECF parou de responder depois de %d bloco(s), e %s não pôde ser gravado",
+                      report.blocks, path.c_str());
   } else {
-    Tell(
+    velto::StderrLine(
+        "drenix",
         "o ECF não respondeu ao pedido da leitura (sem resposta, linha caída ou com ruído); "
         "%s ficou como estava",
         path.c_str());
@@ -78,7 +71,7 @@ void TellOutcome(int result, const CaptureReport& report, const std::filesystem:
 
 // A bad argument: says which and why, and gives the result that says so.
 int32_t Refuse(const char* call, const std::string& why) {
-  Tell("%s recusada: %s", call, why.c_str());
+  velto::StderrLine("drenix", "%s recusada: %s", call, why.c_str());
   return kBadArgument;
 }
 
@@ -135,7 +128,8 @@ int32_t OpenLink(const char* call, int32_t port, int32_t baud, const char* id) {
   if (!PrinterLink(*g_lib).Open(port, baud, id)) {
     // The serial library knows which device it tried and what the system said.
     const std::string cause = g_lib->openFailure();
-    Tell("COM%d não pôde ser aberta%s", port, cause.empty() ? "" : (" (" + cause + ")").c_str());
+    velto::StderrLine("drenix", "COM%d não pôde ser aberta%s", port,
+                      cause.empty() ? "" : (" (" + cause + ")").c_str());
     g_lib->close();
     return kNoAnswer;
   }
@@ -158,7 +152,7 @@ int32_t Capture(const char* call, const std::optional<CapturePlan>& plan, const 
     }
   }
   if (!g_open) {
-    Tell("nenhuma porta aberta: a leitura não foi pedida");
+    velto::StderrLine("drenix", "nenhuma porta aberta: a leitura não foi pedida");
     return kNoAnswer;
   }
   PrinterLink link(*g_lib);

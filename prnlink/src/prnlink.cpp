@@ -13,6 +13,7 @@
 
 #include "velto/c_text.h"
 #include "velto/cp1252.h"
+#include "velto/stderr_line.h"
 #include "wakeup_channel.h"
 
 namespace prnlink {
@@ -59,7 +60,9 @@ bool DropLeftovers(Link& link) {
   char frame[kFrameArea];
   int dropped = 0;
   while (dropped <= kMostLeftovers && ECFReadSerial(frame, sizeof frame, kId) > 0) ++dropped;
-  if (dropped > 0) Log("%d resposta(s) atrasada(s) descartada(s) antes do comando", dropped);
+  if (dropped > 0)
+    velto::StderrLine("prnlink", "%d resposta(s) atrasada(s) descartada(s) antes do comando",
+                      dropped);
   return dropped <= kMostLeftovers;
 }
 
@@ -101,7 +104,6 @@ std::string SerialOpenFailure() {
 }  // namespace prnlink
 
 using prnlink::FailureReply;
-using prnlink::Log;
 
 extern "C" {
 
@@ -112,7 +114,7 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
   link.failure.clear();
   if (!link.wakeups.open()) {
     link.failure = "COM" + std::to_string(port) + ": sem canal de aviso do sistema";
-    Log("COM%d: sem canal de aviso do sistema; porta não aberta", port);
+    velto::StderrLine("prnlink", "COM%d: sem canal de aviso do sistema; porta não aberta", port);
     return 0;
   }
   // The serial library takes 1 to 60 seconds for its wait on the line.
@@ -125,9 +127,9 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
                                     "de ser aberta (ECFOpenSerial " +
                                         std::to_string(rc) + ")"
                                   : "(" + cause + ")");
-    Log("COM%d a %d baud não pôde ser aberta: %s", port, baud,
-        cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
-                      : velto::Cp1252ToUtf8(cause).c_str());
+    velto::StderrLine("prnlink", "COM%d a %d baud não pôde ser aberta: %s", port, baud,
+                      cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
+                                    : velto::Cp1252ToUtf8(cause).c_str());
     link.wakeups.close();
     return 0;
   }
@@ -144,13 +146,14 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   prnlink::Link& link = prnlink::TheLink();
   std::lock_guard lock(link.mutex);
   if (link.port == 0) {
-    Log("comando não enviado: nenhuma porta aberta");
+    velto::StderrLine("prnlink", "comando não enviado: nenhuma porta aberta");
     FailureReply(reply, 0, "nenhuma porta aberta: comando n\xE3o enviado");
     return;
   }
   const std::size_t length = command ? strnlen(command, prnlink::kMaxCommand + 1) : 0;
   if (length == 0 || length > prnlink::kMaxCommand) {
-    Log("comando não enviado: %s", length == 0 ? "texto vazio" : "mais de 1200 caracteres");
+    velto::StderrLine("prnlink", "comando não enviado: %s",
+                      length == 0 ? "texto vazio" : "mais de 1200 caracteres");
     FailureReply(reply, link.port,
                  length == 0 ? "comando vazio: n\xE3o enviado"
                              : "comando com mais de 1200 caracteres: n\xE3o enviado");
@@ -162,7 +165,8 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   }
   const int written = ECFWriteSerial(command, static_cast<int>(length), prnlink::kId);
   if (written != 0) {
-    Log("COM%d: o ECF não confirmou o comando (resultado %d)", link.port, written);
+    velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
+                      written);
     FailureReply(reply, link.port,
                  written == 1 ? "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)"
                               : "falha na transmiss\xE3o do comando (linha ca\xED"
@@ -172,8 +176,8 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   char frame[prnlink::kFrameArea];
   const int n = prnlink::AwaitReply(link, frame, sizeof frame);
   if (n < 0) {
-    Log("COM%d: sem resposta do ECF em %lld s", link.port,
-        static_cast<long long>(link.replyWait.count()));
+    velto::StderrLine("prnlink", "COM%d: sem resposta do ECF em %lld s", link.port,
+                      static_cast<long long>(link.replyWait.count()));
     char words[64];
     std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
                   static_cast<long long>(link.replyWait.count()));
@@ -182,7 +186,8 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   }
   const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), prnlink::kMaxReply);
   if (kept < static_cast<std::size_t>(n)) {
-    Log("COM%d: resposta de %d caracteres cortada em %zu", link.port, n, kept);
+    velto::StderrLine("prnlink", "COM%d: resposta de %d caracteres cortada em %zu", link.port, n,
+                      kept);
   }
   reply[0] = static_cast<unsigned char>(kept);
   std::memcpy(reply + 1, frame, kept);

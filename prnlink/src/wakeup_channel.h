@@ -36,7 +36,4 @@ class WakeupChannel {
   int writeEnd_ = -1;
 };
 
-// Writes one line to the diagnostic output (standard error).
-void Log(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
-
 }  // namespace prnlink

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <cabrix.h>
-#include <cstdarg>
-#include <cstdio>
 
 #include "wakeup_channel.h"
 
@@ -58,15 +56,6 @@ bool WakeupChannel::wait(std::chrono::milliseconds timeout) {
   if (ready <= 0) return false;
   drain();
   return true;
-}
-
-void Log(const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  std::fprintf(stderr, "prnlink: %s\n", line);
 }
 
 }  // namespace prnlink

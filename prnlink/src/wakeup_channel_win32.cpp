@@ -6,8 +6,6 @@
 #include <windows.h>
 
 #include <cabrix.h>
-#include <cstdarg>
-#include <cstdio>
 
 #include "wakeup_channel.h"
 
@@ -114,15 +112,6 @@ bool WakeupChannel::wait(std::chrono::milliseconds timeout) {
   if (readEnd_ == -1) return false;
   const auto ms = timeout.count() < 0 ? 0 : timeout.count();
   return WaitForSingleObject(EventOf(readEnd_), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
-}
-
-void Log(const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  std::fprintf(stderr, "prnlink: %s\n", line);
 }
 
 }  // namespace prnlink
