@@ -22,29 +22,9 @@
 #include "cabrix.h"
 #include "cabrix_dialog.h"
 #include "export_name.h"
+#include "wine_checks.h"
 
 namespace {
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++g_failures;
-}
-
-template <class T>
-void CheckEq(const T& got, const T& want, const std::string& what) {
-  const bool ok = got == want;
-  Check(ok, what);
-  if (!ok) {
-    if constexpr (std::is_same_v<T, std::string>) {
-      std::printf("     got \"%s\", want \"%s\"\n", got.c_str(), want.c_str());
-    } else {
-      std::printf("     got %ld, want %ld\n", static_cast<long>(got), static_cast<long>(want));
-    }
-  }
-}
 
 // ---- The library, as a host loads it ----
 

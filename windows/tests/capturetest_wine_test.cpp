@@ -20,16 +20,9 @@
 #include <vector>
 
 #include "export_name.h"
+#include "wine_checks.h"
 
 namespace {
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++g_failures;
-}
 
 std::string OwnFolder() {
   char path[MAX_PATH] = {};

@@ -10,16 +10,9 @@
 #include <vector>
 
 #include "velto/dialog.h"
+#include "wine_checks.h"
 
 namespace {
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++g_failures;
-}
 
 // The pixels of an icon, to tell one icon from another.
 std::vector<unsigned char> Pixels(HICON icon) {

@@ -10,16 +10,9 @@
 #include <string>
 
 #include "prnlink.h"
+#include "wine_checks.h"
 
 namespace {
-
-int g_failures = 0;
-
-void Check(bool ok, const std::string& what) {
-  std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++g_failures;
-}
 
 std::string Reply(const unsigned char* buffer) {
   return std::string(reinterpret_cast<const char*>(buffer + 1), buffer[0]);
