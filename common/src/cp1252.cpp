@@ -2,6 +2,8 @@
 
 #include <iconv.h>
 
+#include "text_bytes.h"
+
 namespace velto {
 
 namespace {
@@ -27,22 +29,9 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   return out;
 }
 
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-// The five bytes Windows-1252 leaves undefined. They cross the conversions
-// as the C1 controls of the same number (U+0081 ...), which iconv's table
-// lacks both ways, so that every byte a printer sends comes back unchanged.
-bool Undefined(unsigned char b) {
-  return b == 0x81 || b == 0x8D || b == 0x8F || b == 0x90 || b == 0x9D;
-}
-
-// The lead byte of the UTF-8 form of U+0080 to U+00BF.
+// The lead byte of the UTF-8 form of U+0080 to U+00BF. iconv's table lacks
+// the five undefined bytes both ways: they are handled here, as their C1
+// controls after this byte.
 constexpr unsigned char kC2 = 0xC2;
 
 }  // namespace
@@ -68,7 +57,7 @@ std::optional<std::string> Utf8ToCp1252(std::string_view utf8, std::string* bad)
   for (std::size_t i = 0; i + 1 < utf8.size(); ++i) {
     // C2 is only ever a lead byte, so this is the start of a character.
     const auto second = static_cast<unsigned char>(utf8[i + 1]);
-    if (static_cast<unsigned char>(utf8[i]) == kC2 && Undefined(second)) {
+    if (static_cast<unsigned char>(utf8[i]) == kC2 && IsUndefinedCp1252(second)) {
       if (!flush(i)) return std::nullopt;
       out += static_cast<char>(second);
       start = i + 2;
@@ -91,7 +80,7 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
   };
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto b = static_cast<unsigned char>(cp1252[i]);
-    if (Undefined(b)) {
+    if (IsUndefinedCp1252(b)) {
       flush(i);
       out += static_cast<char>(kC2);
       out += static_cast<char>(b);

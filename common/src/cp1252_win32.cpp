@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "text_bytes.h"
 #include "velto/cp1252.h"
 
 namespace velto {
@@ -13,11 +14,6 @@ namespace velto {
 namespace {
 
 constexpr UINT kCp1252 = 1252;
-
-// The five bytes Windows-1252 leaves undefined, as their C1 controls.
-bool Undefined(unsigned c) {
-  return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
 
 std::optional<std::wstring> Wide(UINT codePage, DWORD flags, std::string_view in) {
   if (in.empty()) return std::wstring();
@@ -42,21 +38,13 @@ std::string Narrow(UINT codePage, std::wstring_view in) {
 // One character (as UTF-16) to its Windows-1252 byte; empty when it has none.
 // The C1 controls of the undefined bytes go back to those bytes.
 std::optional<char> ByteOf(std::wstring_view ch) {
-  if (ch.size() == 1 && Undefined(ch[0])) return static_cast<char>(ch[0]);
+  if (ch.size() == 1 && IsUndefinedCp1252(ch[0])) return static_cast<char>(ch[0]);
   char byte = 0;
   BOOL usedDefault = FALSE;
   const int n = WideCharToMultiByte(kCp1252, WC_NO_BEST_FIT_CHARS, ch.data(),
                                     static_cast<int>(ch.size()), &byte, 1, nullptr, &usedDefault);
   if (n != 1 || usedDefault) return std::nullopt;
   return byte;
-}
-
-std::size_t Utf8Length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
 }
 
 }  // namespace
@@ -89,7 +77,7 @@ std::string Cp1252ToUtf8(std::string_view cp1252) {
   };
   for (std::size_t i = 0; i < cp1252.size(); ++i) {
     const auto b = static_cast<unsigned char>(cp1252[i]);
-    if (Undefined(b)) {
+    if (IsUndefinedCp1252(b)) {
       flush(i);
       wide += static_cast<wchar_t>(b);
       start = i + 1;
