@@ -1,20 +1,18 @@
+// The system's dialog on Linux: SDL2's message box where a display is, the
+// caption and text on standard error where none is.
 #include <SDL2/SDL.h>
 
-#include <atomic>
 #include <cstdio>
 #include <string>
 
+#include "system_dialog.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 
 namespace velto {
 
-namespace {
-
-std::atomic<DialogHandler> g_handler{nullptr};
-
-int DefaultDialog(const char* caption, const char* text, std::string_view heading,
-                  DialogIcon icon) {
+int SystemDialog(std::string_view caption, std::string_view text, std::string_view heading,
+                 DialogIcon icon) {
   const std::string title = Cp1252ToUtf8(caption);
   std::string body = Cp1252ToUtf8(text);
   if (!heading.empty()) body = Cp1252ToUtf8(heading) + "\n\n" + body;
@@ -34,20 +32,6 @@ int DefaultDialog(const char* caption, const char* text, std::string_view headin
   std::fprintf(stderr, "[%s]\n%s\n", title.c_str(), body.c_str());
   std::fflush(stderr);
   return 0;
-}
-
-}  // namespace
-
-int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading,
-               DialogIcon icon) {
-  const std::string c(caption);
-  const std::string t(text);
-  DialogHandler h = g_handler.load();
-  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(c.c_str(), t.c_str(), heading, icon);
-}
-
-void SetDialogHandler(DialogHandler handler) {
-  g_handler.store(handler);
 }
 
 }  // namespace velto

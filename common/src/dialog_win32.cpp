@@ -1,19 +1,17 @@
-// The toolkit's dialog layer on Windows: a modal message box, or the dialog
+// The system's dialog on Windows: a modal message box, or the dialog
 // template a module chose, with the texts turned from Windows-1252 into the
 // system's wide characters.
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
+#include "system_dialog.h"
 #include "velto/dialog.h"
 #include "velto/dialog_win32.h"
 
 namespace velto {
 
 namespace {
-
-std::atomic<DialogHandler> g_handler{nullptr};
 
 struct DialogTemplate {
   HINSTANCE instance = nullptr;
@@ -69,8 +67,10 @@ INT_PTR CALLBACK TemplateProc(HWND dialog, UINT message, WPARAM wparam, LPARAM l
   return FALSE;
 }
 
-int DefaultDialog(std::string_view caption, std::string_view text, std::string_view heading,
-                  DialogIcon icon) {
+}  // namespace
+
+int SystemDialog(std::string_view caption, std::string_view text, std::string_view heading,
+                 DialogIcon icon) {
   if (g_template.instance != nullptr) {
     const std::wstring body = Wide(text);
     const INT_PTR rc = DialogBoxParamW(g_template.instance, Wide(g_template.name).c_str(), nullptr,
@@ -83,20 +83,6 @@ int DefaultDialog(std::string_view caption, std::string_view text, std::string_v
   const UINT style = MB_OK | (icon == DialogIcon::Error ? MB_ICONERROR : MB_ICONINFORMATION);
   const int rc = MessageBoxW(nullptr, Wide(all).c_str(), Wide(caption).c_str(), style);
   return rc == IDOK ? 1 : 0;
-}
-
-}  // namespace
-
-int ShowDialog(std::string_view caption, std::string_view text, std::string_view heading,
-               DialogIcon icon) {
-  const std::string c(caption);
-  const std::string t(text);
-  DialogHandler h = g_handler.load();
-  return h ? h(c.c_str(), t.c_str()) : DefaultDialog(caption, text, heading, icon);
-}
-
-void SetDialogHandler(DialogHandler handler) {
-  g_handler.store(handler);
 }
 
 void UseDialogTemplate(void* instance, const char* name, int iconId, int textControl) {
