@@ -23,6 +23,7 @@
 #include "printer/printer.h"
 #include "prnlink.h"
 #include "tape_state.h"
+#include "test_folder.h"
 #include "velto/protocol.h"
 
 namespace velto::faults {
@@ -105,11 +106,6 @@ class FaultTest : public ::testing::Test {
   static constexpr int kCoupons = 6;  // some 300 blocks of detail tape
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talpex-faults-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    // The serial library's log and the captures' "c:\" go under it.
-    setenv("TMPDIR", root_.c_str(), 1);
     link_ = root_ / "COM1";
     setenv("CABRIX_COM1", link_.c_str(), 1);
     auto twin = PrinterWithCoupons(kCoupons);
@@ -121,8 +117,6 @@ class FaultTest : public ::testing::Test {
     CloseDllECF(0, "serial");
     if (emulator_) emulator_->Stop();
     unsetenv("CABRIX_COM1");
-    unsetenv("TMPDIR");
-    fs::remove_all(root_);
   }
 
   // Serves a printer with the coupons (or `printer`), unpaced unless asked.
@@ -167,7 +161,9 @@ class FaultTest : public ::testing::Test {
     return std::chrono::duration<double>(Clock::now() - t0).count();
   }
 
-  fs::path root_;
+  // The serial library's log and the captures' "c:\" go under it.
+  velto::test::TestFolder folder_{"talpex-faults"};
+  fs::path root_ = folder_.path();
   fs::path link_;
   std::vector<std::string> tape_;  // the data of every block of kWholeTape
   std::unique_ptr<emu::Emulator> emulator_;

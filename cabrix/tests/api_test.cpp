@@ -24,6 +24,7 @@
 #include "cabrix_dialog.h"
 #include "cabrix_open_failure.h"
 #include "pty_peer.h"
+#include "test_folder.h"
 #include "velto/cp1252.h"
 #include "velto/system_error.h"
 
@@ -96,9 +97,6 @@ constexpr const char* kId = "SERIAL";
 class ApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/cabrix-api-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("TMPDIR", root_.c_str(), 1);
     Lib().setDialogs(&RecordDialog);
     TakeDialogs();
     // Settings survive between opens: put every one back where a test expects it.
@@ -111,7 +109,6 @@ class ApiTest : public ::testing::Test {
   void TearDown() override {
     Lib().close();
     Lib().setDialogs(nullptr);
-    std::filesystem::remove_all(root_);
   }
 
   int Open(int baud = 9600, int dialogs = 1) { return Lib().open(1, baud, 5, 500, dialogs, kId); }
@@ -133,7 +130,8 @@ class ApiTest : public ::testing::Test {
     return n;
   }
 
-  std::string root_;
+  velto::test::TestFolder folder_{"cabrix-api"};  // also TMPDIR: the log goes there
+  std::string root_ = folder_.path().string();
 };
 
 // Plays the printer on the master side: answers each frame from the host

@@ -18,6 +18,7 @@
 #include "log.h"
 #include "platform.h"
 #include "port.h"
+#include "test_folder.h"
 #include "velto/cp1252.h"
 #include "velto/dialog.h"
 
@@ -48,9 +49,6 @@ struct Dialogs {
 class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/cabrix-test-XXXXXX";
-    root_ = mkdtemp(tmpl);
-    setenv("TMPDIR", root_.c_str(), 1);
     // The link as an open one stands, on COM1, with a 1 s wait for the
     // modem lines.
     link_.settings.connectTime = 1;
@@ -62,8 +60,6 @@ class CoreTest : public ::testing::Test {
   void TearDown() override {
     for (int p = 0; p < kPortCount; ++p) SioClosePort(link_, p);
     velto::SetDialogHandler(nullptr);
-    std::filesystem::remove_all(root_);
-    unsetenv("TMPDIR");
   }
 
   // The whole log of COM port `port` for today, as UTF-8.
@@ -77,8 +73,9 @@ class CoreTest : public ::testing::Test {
     return velto::Cp1252ToUtf8(ss.str());
   }
 
+  velto::test::TestFolder folder_{"cabrix-test"};  // also TMPDIR: the log goes there
   Link link_;
-  std::string root_;
+  std::string root_ = folder_.path().string();
 };
 
 }  // namespace cabrix::testing

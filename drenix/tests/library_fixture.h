@@ -15,6 +15,7 @@
 #include <string>
 
 #include "drenix.h"
+#include "test_folder.h"
 
 namespace drenix::testing {
 
@@ -63,23 +64,12 @@ inline std::string ReadFile(const fs::path& p) {
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "drenix-lib-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     oldCwd_ = fs::current_path();
     fs::current_path(root_);
-    const char* tmp = getenv("TMPDIR");
-    oldTmp_ = tmp ? tmp : "";
-    setenv("TMPDIR", root_.c_str(), 1);
   }
   void TearDown() override {
     if (Lib().close) Lib().close(0, "SERIAL");
     fs::current_path(oldCwd_);
-    if (oldTmp_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", oldTmp_.c_str(), 1);
-    fs::remove_all(root_);
   }
 
   // Every regular file under the test's folder but the serial library's log,
@@ -94,9 +84,9 @@ class LibraryTest : public ::testing::Test {
     return out;
   }
 
-  fs::path root_;
+  velto::test::TestFolder folder_{"drenix-lib"};  // also TMPDIR: "c:\" and the log go there
+  fs::path root_ = folder_.path();
   fs::path oldCwd_;
-  std::string oldTmp_;
 };
 
 }  // namespace drenix::testing

@@ -29,6 +29,7 @@
 #include "page/tests/map_fields.h"
 #include "printer/printer.h"
 #include "tape_state.h"
+#include "test_folder.h"
 #include "velto/cp1252.h"
 
 namespace {
@@ -107,24 +108,13 @@ class Talpex : public ::testing::Test {
   static constexpr int kCoupons = 2;
 
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "talpex-cli-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
     link_ = root_ / "COM1";
-    // The serial library's log goes under the temporary folder.
-    oldTmp_ = getenv("TMPDIR") ? getenv("TMPDIR") : "";
-    setenv("TMPDIR", root_.c_str(), 1);
     setenv("CABRIX_COM1", link_.c_str(), 1);
   }
   void TearDown() override {
     FechaPorta(1);
     if (emulator_) emulator_->Stop();
     unsetenv("CABRIX_COM1");
-    if (oldTmp_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", oldTmp_.c_str(), 1);
-    fs::remove_all(root_);
   }
 
   // Serves the printer of ten closed days and kCoupons coupons (or another).
@@ -175,9 +165,10 @@ class Talpex : public ::testing::Test {
     return Json::parse(r.out);
   }
 
-  fs::path root_;
+  // The serial library's log goes under the temporary folder.
+  velto::test::TestFolder folder_{"talpex-cli"};
+  fs::path root_ = folder_.path();
   fs::path link_;
-  std::string oldTmp_;
   std::unique_ptr<velto::emu::Emulator> emulator_;
   WatchedPrinter* printer_ = nullptr;
 };

@@ -26,6 +26,7 @@
 #include "printer/printer.h"
 #include "prnlink_link.h"
 #include "scripted_link.h"
+#include "test_folder.h"
 #include "window_driver.h"
 
 namespace talpex::shell::testing {
@@ -49,13 +50,6 @@ inline const CommandPage* PagesWithReadings(int number) {
 class EmulatedConsole : public ::testing::Test {
  protected:
   void SetUp() override {
-    // The serial library's log goes under the temporary folder: one of our own.
-    std::string dir = (std::filesystem::temp_directory_path() / "talpex-e2e-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    folder_ = dir;
-    if (const char* tmp = getenv("TMPDIR")) oldTmp_ = tmp;
-    setenv("TMPDIR", folder_.c_str(), 1);
-
     velto::emu::PrinterOptions printer;
     printer.paperPath = (folder_ / "paper.txt").string();
     velto::emu::EmulatorOptions options;
@@ -82,12 +76,6 @@ class EmulatedConsole : public ::testing::Test {
     form_.reset();
     if (emulator_) emulator_->Stop();
     unsetenv("CABRIX_COM1");
-    if (oldTmp_) {
-      setenv("TMPDIR", oldTmp_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-    std::filesystem::remove_all(folder_);
   }
 
   // Presses "&Enviar" and gives the printer's reply (Windows-1252).
@@ -120,8 +108,9 @@ class EmulatedConsole : public ::testing::Test {
   }
 
   bool opensCom1_ = true;  // a fixture that tests the opening itself sets it false
-  std::filesystem::path folder_;
-  std::optional<std::string> oldTmp_;
+  // The serial library's log goes under the temporary folder: one of our own.
+  velto::test::TestFolder tmp_{"talpex-e2e"};
+  std::filesystem::path folder_ = tmp_.path();
   std::unique_ptr<velto::emu::Emulator> emulator_;
   PrnLink link_;
   RecordingDialogs dialogs_;

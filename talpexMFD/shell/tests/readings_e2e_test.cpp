@@ -34,6 +34,7 @@
 #include "printer/printer.h"
 #include "prnlink_link.h"
 #include "scripted_link.h"
+#include "test_folder.h"
 #include "velto/cp1252.h"
 
 namespace talpex::shell::testing {
@@ -96,13 +97,8 @@ class FailingPrinter : public velto::emu::Printer {
 class ReadingsEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string dir = (fs::temp_directory_path() / "talpex-readings-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    folder_ = dir;
     // The serial library's log under the temporary folder, the capture
     // files in the current one: both ours.
-    if (const char* tmp = getenv("TMPDIR")) oldTmp_ = tmp;
-    setenv("TMPDIR", folder_.c_str(), 1);
     home_ = fs::current_path();
     fs::current_path(folder_);
     today_ = ShortDate(CivilNow());
@@ -114,13 +110,7 @@ class ReadingsEndToEnd : public ::testing::Test {
     form_.reset();
     if (emulator_) emulator_->Stop();
     unsetenv("CABRIX_COM1");
-    if (oldTmp_) {
-      setenv("TMPDIR", oldTmp_->c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
     fs::current_path(home_);
-    fs::remove_all(folder_);
   }
 
   // Yesterday: two coupons and the reduction that closed the day. Today: a
@@ -210,9 +200,9 @@ class ReadingsEndToEnd : public ::testing::Test {
     return out;
   }
 
-  fs::path folder_;
+  velto::test::TestFolder tmp_{"talpex-readings"};
+  fs::path folder_ = tmp_.path();
   fs::path home_;
-  std::optional<std::string> oldTmp_;
   std::string today_;
   std::string yesterday_;
   std::atomic<std::int64_t> clockOffset_{0};
