@@ -1,9 +1,8 @@
 #include "serial_library.h"
 
-#include <cstdio>
-
 #include "platform.h"
 #include "velto/cp1252.h"
+#include "velto/stderr_line.h"
 
 namespace drenix {
 namespace {
@@ -18,14 +17,14 @@ const SerialLibrary* Load() {
   static SerialLibrary lib{};
   const std::string folder = OwnFolder();
   if (folder.empty()) {
-    std::fprintf(stderr, "drenix: the folder of libdrenix.so could not be found\n");
+    velto::StderrLine("drenix", "the folder of libdrenix.so could not be found");
     return nullptr;
   }
   const std::string path = folder + kFolderSeparator + kSerialLibraryFile;
   std::string error;
   void* library = LoadLibraryFile(path, &error);
   if (library == nullptr) {
-    std::fprintf(stderr, "drenix: %s could not be loaded: %s\n", path.c_str(), error.c_str());
+    velto::StderrLine("drenix", "%s could not be loaded: %s", path.c_str(), error.c_str());
     return nullptr;
   }
   const bool all = Bind(library, lib.open, "ECFOpenSerial", 24) &&
@@ -37,7 +36,7 @@ const SerialLibrary* Load() {
                    Bind(library, lib.getBaudRate, "ECFGetBaudRateSerial", 0) &&
                    Bind(library, lib.getMessageOn, "ECFGetMessageONSerial", 8);
   if (!all) {
-    std::fprintf(stderr, "drenix: %s lacks a call of the serial library\n", path.c_str());
+    velto::StderrLine("drenix", "%s lacks a call of the serial library", path.c_str());
     return nullptr;
   }
   Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);  // may be missing
