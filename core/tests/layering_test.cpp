@@ -1,6 +1,6 @@
-// The console's folders are layers: a file includes headers of its own folder
-// and of the folders below it, never of one above. A folder's tests/ belongs
-// to the folder.
+// The core's folders, and the console's window above them, are layers: a file
+// includes headers of its own folder and of the folders below it, never of one
+// above. A folder's tests/ belongs to the folder.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -70,6 +70,7 @@ void Write(const fs::path& file, const std::string& text) {
 }
 
 TEST(ConsoleLayers, NoIncludeRunsUp) {
+  EXPECT_EQ(WrongIncludes(TALPEX_CORE_SOURCE_DIR), std::vector<std::string>{});
   EXPECT_EQ(WrongIncludes(TALPEX_CONSOLE_SOURCE_DIR), std::vector<std::string>{});
 }
 
