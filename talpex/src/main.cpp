@@ -114,8 +114,7 @@ int Run(int argc, char** argv) {
              ExitCodeHelp());
 
   Common common;
-  app.add_option("--port", common.link.port,
-                 "COM port n, 1 to 16: the device CABRIX_COM<n> names, else /dev/ttyS<n-1>")
+  app.add_option("--port", common.link.port, PortHelp())
       ->check(CLI::Range(1, 16))
       ->capture_default_str();
   app.add_option("--baud", common.link.baud, "line speed")

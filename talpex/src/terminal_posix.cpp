@@ -43,4 +43,8 @@ bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+const char* PortHelp() {
+  return "COM port n, 1 to 16: the device CABRIX_COM<n> names, else /dev/ttyS<n-1>";
+}
+
 }  // namespace talpex::cli

@@ -47,4 +47,8 @@ bool StderrIsTerminal() {
          SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+const char* PortHelp() {
+  return "COM port n, 1 to 16: \\\\.\\COM<n>, or the network port CABRIX_COM<n> names";
+}
+
 }  // namespace talpex::cli

@@ -229,6 +229,9 @@ int main(int argc, char** argv) {
   const Outcome version = Run("--version");
   CheckCode(version, 0, "talpex --version");
   Check(version.out.rfind("talpex ", 0) == 0, "names the program");
+  const Outcome help = Run("--help");
+  Check(help.code == 0 && help.out.find("\\\\.\\COM<n>") != std::string::npos,
+        "--help names the ports as Windows does");
   ACouponSoldBySendLinesShowsInTheTotals();
   ACaptureWritesTheTape();
   EachFailureHasItsExitCode();
