@@ -23,6 +23,6 @@ zip="$(ls "$build"/package/talpex-*-win64.zip)"
 mb() { awk -v b="$(stat -c %s "$1")" 'BEGIN { printf "%.1f MB", b / 1048576 }'; }
 printf '| %-6s | %-56s | %-28s |\n' Speed Measurement Result
 printf '| %-6s | %-56s | %-28s |\n' ------ "$(printf '%.0s-' {1..56})" "$(printf '%.0s-' {1..28})"
-printf '| %-6s | %-56s | %-28s |\n' - "console start under 64-bit Wine, to its window (best of 3)" "$best ms"
+printf '| %-6s | %-56s | %-28s |\n' - "console start under Wine, to its window (best of 3)" "$best ms"
 printf '| %-6s | %-56s | %-28s |\n' - "Windows installer, $(basename "$installer")" "$(mb "$installer")"
 printf '| %-6s | %-56s | %-28s |\n' - "Windows zip, $(basename "$zip")" "$(mb "$zip")"

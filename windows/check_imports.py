@@ -4,7 +4,10 @@ fails when one imports a DLL that is neither in the package's bin folder
 (where Windows looks first, the programs' own folder) nor one of Windows'
 own system DLLs.
 
-  check_imports.py OBJDUMP PACKAGE.zip
+  check_imports.py OBJDUMP PACKAGE.zip [--without NAME]
+
+--without NAME leaves the package's file NAME out, as a package that forgot
+it: the check must then fail (the test of the check itself).
 
 Prints one line per file with what it imports from the package, and one line
 per import that Windows would not find.
@@ -41,15 +44,21 @@ def system(name):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 5) or (len(argv) == 5 and argv[3] != "--without"):
         print(__doc__, file=sys.stderr)
         return 2
     objdump, package = argv[1], argv[2]
+    without = argv[4].lower() if len(argv) == 5 else None
     missing = 0
     checked = 0
     with tempfile.TemporaryDirectory() as folder:
         with zipfile.ZipFile(package) as archive:
             archive.extractall(folder)
+        if without:
+            for root, _, files in os.walk(folder):
+                for f in files:
+                    if f.lower() == without:
+                        os.remove(os.path.join(root, f))
         bins = [os.path.join(root, d) for root, dirs, _ in os.walk(folder)
                 for d in dirs if d == "bin"]
         if len(bins) != 1:
