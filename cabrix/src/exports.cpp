@@ -91,7 +91,7 @@ CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t
   if (timeout <= 0 || timeout > 60) {
     const std::string msg =
         Format("ERRO - TIMEOUT EXCEDE 1 MINUTO \r\nou zero = %u - VERIFICAR FORMATO DA CHAMADA",
-               static_cast<unsigned>(timeout), 0);
+               static_cast<unsigned>(timeout));
     LogNotice(link, msg);
     ShowError(link, msg);
     return Exported(Outcome::kFailed);

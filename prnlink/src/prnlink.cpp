@@ -13,6 +13,7 @@
 
 #include "velto/c_text.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 #include "velto/stderr_line.h"
 #include "wakeup_channel.h"
 
@@ -22,11 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kId[] = "SERIAL";
-constexpr std::size_t kMaxCommand = 1200;  // what the console's send buffer holds
-constexpr std::size_t kMaxReply = 255;     // what the reply buffer's length byte counts
-constexpr int kFrameArea = 4096;           // a received frame's text always fits
-constexpr int kLogKilobytes = 500;         // the serial library's own log, size-limited
-constexpr int kAckSeconds = 2;             // a printer acknowledges at once; 2 is the least
+constexpr std::size_t kMaxReply = 255;  // what the reply buffer's length byte counts
+constexpr int kFrameArea = 4096;        // a received frame's text always fits
+constexpr int kLogKilobytes = 500;      // the serial library's own log, size-limited
+constexpr int kAckSeconds = 2;          // a printer acknowledges at once; 2 is the least
 
 struct Link {
   std::mutex mutex;
@@ -150,13 +150,14 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
     FailureReply(reply, 0, "nenhuma porta aberta: comando n\xE3o enviado");
     return;
   }
-  const std::size_t length = command ? strnlen(command, prnlink::kMaxCommand + 1) : 0;
-  if (length == 0 || length > prnlink::kMaxCommand) {
+  const std::size_t length = command ? strnlen(command, velto::kMaxCommandLength + 1) : 0;
+  if (length == 0 || length > velto::kMaxCommandLength) {
+    const std::string limit = "mais de " + std::to_string(velto::kMaxCommandLength) + " caracteres";
     velto::StderrLine("prnlink", "comando não enviado: %s",
-                      length == 0 ? "texto vazio" : "mais de 1200 caracteres");
+                      length == 0 ? "texto vazio" : limit.c_str());
     FailureReply(reply, link.port,
                  length == 0 ? "comando vazio: n\xE3o enviado"
-                             : "comando com mais de 1200 caracteres: n\xE3o enviado");
+                             : ("comando com " + limit + ": n\xE3o enviado").c_str());
     return;
   }
   if (!prnlink::DropLeftovers(link)) {
