@@ -147,8 +147,7 @@ void Transmit(Link& link) {
     std::uint32_t deadline = TickMs() + static_cast<std::uint32_t>(rules.ackTime) * 1000u + 300u;
     if (!Reached(frameDeadline, deadline)) deadline = frameDeadline;
     for (;;) {
-      NoteLostLine(link);
-      if (link.worker.stop.load() || link.failure.lost()) break;
+      if (link.worker.stop.load()) break;
       PollReceive(link);
       const std::uint8_t ack = h.lastAck.load();
       if (ack != 0) {
@@ -159,6 +158,8 @@ void Transmit(Link& link) {
         }
         break;
       }
+      NoteLostLine(link);  // what came before the loss was read above
+      if (link.failure.lost()) break;
       const std::uint32_t now = TickMs();
       if (Reached(now, deadline)) break;
       WaitPortInput(link, static_cast<int>(deadline - now));
@@ -196,8 +197,8 @@ enum class Next {
 Next LockedCycle(Link& link) {
   if (DialogShowing(link)) return Next::kAwaitDialog;
   NotifyHost(link);
-  NoteLostLine(link);
   const bool received = PollReceive(link) == 0;
+  NoteLostLine(link);
   const HandOver& h = link.handOver;
   if (h.pending.load() && h.attempt.load() != 0) {
     if (Reached(TickMs(), h.deadline.load())) {
