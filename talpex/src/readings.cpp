@@ -4,13 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "commands/registry.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
 #include "page/model_line.h"
-#include "page_driver.h"
+#include "page/page_controls.h"
 #include "reading_json.h"
 #include "velto/cp1252.h"
 
@@ -43,20 +45,31 @@ const char* LineName(LineCondition condition) {
 
 // The radio of the page's "Tipo" panel for a type, as the console offers it:
 // the model line enables only some.
-std::string TypeRadio(PageDriver& page, const std::string& type, const ConsoleState& state,
+std::string TypeRadio(const PageControls& page, const std::string& type, const ConsoleState& state,
                       std::string& error) {
   const std::string caption = type.empty() ? kNoTypeCaption : Upper(type);
-  const std::string radio = page.RadioWithCaption(caption);
-  if (radio.empty()) {
+  const FieldSpec* radio = nullptr;
+  for (const FieldSpec& f : page.page(0)->fields)
+    if (f.kind == FieldKind::Radio && caption == f.label) radio = &f;
+  if (radio == nullptr) {
     error = "no type \"" + type + "\" on this reading";
     return {};
   }
-  const LineCondition line = page.LineOf(radio);
+  const LineCondition line = radio->line;
   if (!Holds(line, state.line, state.qx)) {
     error = "type " + caption + " is only for " + LineName(line);
     return {};
   }
-  return radio;
+  return radio->name;
+}
+
+// The page of a reading as the window starts it, with the console's settings.
+PageControls ReadingPage(int number, const ConsoleState& state) {
+  const CommandPage* page = FindCommand(number);
+  if (page == nullptr) throw std::invalid_argument("no page for command " + std::to_string(number));
+  PageControls controls(*page);
+  controls.state = state;
+  return controls;
 }
 
 void Write(const std::string& text) {
@@ -102,16 +115,15 @@ using Decoder = std::optional<std::vector<DecodedField>> (*)(const std::string& 
 // exchange, the page's decoder (none: the reply as it came).
 ExitCode TypeReading(PrinterLink& link, int number, const std::string& type,
                      const ReadingOptions& options, Decoder decode) {
-  ConsoleState state = options.state;
-  PageDriver page(number, state);
+  PageControls page = ReadingPage(number, options.state);
   std::string error;
-  const std::string radio = TypeRadio(page, type, state, error);
+  const std::string radio = TypeRadio(page, type, page.state, error);
   if (radio.empty()) {
     std::fprintf(stderr, "talpex: %s\n", error.c_str());
     return kBadArguments;
   }
-  page.Click(radio);
-  const Composition c = page.Compose();
+  page.click(radio);
+  const Composition c = page.compose();
   const std::string reply = link.Send(c.text);
   if (KindOf(reply) != ReplyKind::Accepted) return Unanswered(c.text, reply, options);
   if (decode == nullptr) {
@@ -119,7 +131,8 @@ ExitCode TypeReading(PrinterLink& link, int number, const std::string& type,
     WriteLine(velto::Cp1252ToUtf8(reply), options.raw);
     return kDone;
   }
-  return Show(c.text, reply, decode(reply, state).value_or(std::vector<DecodedField>{}), options);
+  return Show(c.text, reply, decode(reply, page.state).value_or(std::vector<DecodedField>{}),
+              options);
 }
 
 // The selection of ESC.59 as its entry mask takes it: digits only.
@@ -132,10 +145,9 @@ std::string Selection(const std::string& text) {
 }  // namespace
 
 std::string CheckReadingType(int command, const std::string& type, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(command, s);
+  const PageControls page = ReadingPage(command, state);
   std::string error;
-  TypeRadio(page, type, s, error);
+  TypeRadio(page, type, page.state, error);
   return error;
 }
 
@@ -168,11 +180,10 @@ ExitCode RunTables(PrinterLink& link, const std::string& type, const ReadingOpti
 
 ExitCode RunReduction(PrinterLink& link, const std::string& from, const std::string& to,
                       const ReadingOptions& options) {
-  ConsoleState state = options.state;
-  PageDriver page(59, state);
-  page.Type("SelecaoInicial59", Selection(from));
-  page.Type("SelecaoFinal59", Selection(to));
-  const Composition c = page.Compose();
+  PageControls page = ReadingPage(59, options.state);
+  page.type("SelecaoInicial59", Selection(from));
+  page.type("SelecaoFinal59", Selection(to));
+  const Composition c = page.compose();
   const ReductionRetrieval retrieval =
       RetrieveReductionData(c.text, [&](std::string_view command) { return link.Send(command); });
   if (!retrieval.complete()) return Unanswered(c.text, retrieval.lastReply, options);
