@@ -44,7 +44,7 @@ bool StderrIsTerminal() {
 }
 
 const char* PortHelp() {
-  return "COM port n, 1 to 16: the device CABRIX_COM<n> names, else /dev/ttyS<n-1>";
+  return "COM port n, 1 to 16 (or COMn): the device CABRIX_COM<n> names, else /dev/ttyS<n-1>";
 }
 
 }  // namespace talpex::cli

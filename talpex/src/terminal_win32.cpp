@@ -48,7 +48,7 @@ bool StderrIsTerminal() {
 }
 
 const char* PortHelp() {
-  return "COM port n, 1 to 16: \\\\.\\COM<n>, or the network port CABRIX_COM<n> names";
+  return "COM port n, 1 to 16 (or COMn): \\\\.\\COM<n>, or the network port CABRIX_COM<n> names";
 }
 
 }  // namespace talpex::cli
