@@ -11,13 +11,16 @@
 #include <mutex>
 #include <string>
 
+#include "baud_discovery.h"
 #include "binary_lock.h"
 #include "cabrix.h"
 #include "cabrix_dialog.h"
 #include "cabrix_link_failure.h"
 #include "cabrix_open_failure.h"
 #include "framing.h"
+#include "hand_over.h"
 #include "link.h"
+#include "link_lifecycle.h"
 #include "log.h"
 #include "platform.h"
 #include "text_format.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "binary_lock.h"
+#include "line_io.h"
 #include "link.h"
 #include "log.h"
 #include "platform.h"
