@@ -34,6 +34,7 @@ Outcome QueueFrame(Link& link, const std::uint8_t* text, int count) {
   WorkerState& w = link.worker;
   // A frame given up on below is still the worker's until it lets go.
   if (h.pending.load() && w.running.load()) return Outcome::kFailed;
+  h.cancel = false;
   link.failure.ForgetTransmission();
   if (link.failure.lost()) return Outcome::kFailed;
   h.transmitLength = static_cast<int>(
@@ -78,6 +79,12 @@ Answer AwaitAck(Link& link) {
   if (h.lastAck.load() == velto::kACK) return Answer::kAcknowledged;
   SleepMs(5);
   return Answer::kRefused;
+}
+
+void CancelFrame(Link& link) {
+  link.handOver.cancel = true;
+  WakeWorker(link);
+  link.worker.Notify();
 }
 
 }  // namespace cabrix

@@ -22,6 +22,7 @@ struct HandOver {
   std::atomic<int> transmitResult{0};      // what TransmitBytes returned last
   std::atomic<std::uint8_t> lastAck{0};    // ACK, NAK or 0
   std::atomic<std::uint32_t> deadline{0};  // tick by which the frame is done, answered or not
+  std::atomic<bool> cancel{false};         // the host gave the frame up: done at once
   std::atomic<std::uint32_t> renotifyTime{0};
 };
 
@@ -40,5 +41,10 @@ enum class Answer : std::uint8_t {
   kRefused = velto::kNAK,
 };
 Answer AwaitAck(Link& link);
+
+// The host gives up the frame under way (from a thread other than the one
+// waiting in QueueFrame): the worker ends it at once, not acknowledged. A
+// frame queued later is not affected.
+void CancelFrame(Link& link);
 
 }  // namespace cabrix

@@ -124,6 +124,10 @@ void Transmit(Link& link) {
     if (!Reached(frameDeadline, deadline)) deadline = frameDeadline;
     for (;;) {
       if (link.worker.stop.load()) break;
+      if (h.cancel.load()) {
+        FrameDone(link);
+        break;
+      }
       PollReceive(link);
       const std::uint8_t ack = h.lastAck.load();
       if (ack != 0) {
@@ -177,8 +181,8 @@ Next LockedCycle(Link& link) {
   NoteLostLine(link);
   const HandOver& h = link.handOver;
   if (h.pending.load() && h.attempt.load() != 0) {
-    if (Reached(TickMs(), h.deadline.load())) {
-      FrameDone(link);  // its time is up, answered or not
+    if (h.cancel.load() || Reached(TickMs(), h.deadline.load())) {
+      FrameDone(link);  // given up, or its time is up, answered or not
     } else {
       Transmit(link);
     }

@@ -1,7 +1,11 @@
 #include "capture_job.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_file.h"
@@ -87,6 +91,28 @@ class OutputFile : public CaptureFile {
   std::string error_;
 };
 
+// How long the interruption of a reading is waited for after Ctrl-C.
+constexpr std::chrono::milliseconds kInterruptionWait{300};
+
+// Sends a command and gives it up after kInterruptionWait: it goes out
+// once, and its reply is not waited for longer.
+void SendBriefly(PrinterLink& link, std::string_view command) {
+  std::mutex m;
+  std::condition_variable sent;
+  bool done = false;
+  std::thread timer([&] {
+    std::unique_lock g(m);
+    if (!sent.wait_for(g, kInterruptionWait, [&] { return done; })) PrinterLink::Interrupt();
+  });
+  link.Send(command);
+  {
+    std::lock_guard g(m);
+    done = true;
+  }
+  sent.notify_all();
+  timer.join();
+}
+
 std::string Cp1252(const std::string& utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(utf8);
 }
@@ -142,21 +168,27 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   CaptureState captureState;
   bool interrupted = false;
   ReplyKind failure = ReplyKind::Accepted;
+  // Ctrl-C: the printer stops its reading, and the run ends here as at the
+  // end of the data; no block received is left out of the file. A command
+  // waiting for a printer that has gone silent is given up at once, and the
+  // interruption itself is waited for only briefly.
+  const auto stop = [&] {
+    interrupted = true;
+    SendBriefly(link, velto::kInterruptCommand);
+    return std::string(velto::kEndOfDataReply);
+  };
+  OnInterrupt(&PrinterLink::Interrupt);
   SendFn send = [&](std::string_view command) -> std::string {
-    if (command == velto::kContinueCommand && Interrupted()) {
-      // Ctrl-C: the printer stops its reading, and the run ends here as at
-      // the end of the data; no block received is left out of the file.
-      interrupted = true;
-      link.Send(velto::kInterruptCommand);
-      return std::string(velto::kEndOfDataReply);
-    }
+    if (command == velto::kContinueCommand && Interrupted()) return stop();
     std::string reply = link.Send(command);
+    if (Interrupted() && command != velto::kInterruptCommand) return stop();
     if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
       failure = KindOf(reply);
     return reply;
   };
   CaptureIo io{send, [] {}, view, file, captureState};
   const CaptureEnd end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
+  OnInterrupt(nullptr);
   progress.Finish();
 
   if (end == CaptureEnd::EndOfData || end == CaptureEnd::Cancelled ||

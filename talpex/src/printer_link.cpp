@@ -73,6 +73,10 @@ std::string PrinterLink::Send(std::string_view command) {
   return text;
 }
 
+void PrinterLink::Interrupt() {
+  InterrompeComando();
+}
+
 std::string ForTerminal(std::string_view cp1252, bool raw) {
   return raw ? std::string(cp1252) : velto::Cp1252ToUtf8(cp1252);
 }
