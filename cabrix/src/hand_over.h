@@ -43,8 +43,9 @@ enum class Answer : std::uint8_t {
 Answer AwaitAck(Link& link);
 
 // The host gives up the frame under way (from a thread other than the one
-// waiting in QueueFrame): the worker ends it at once, not acknowledged. A
-// frame queued later is not affected.
+// waiting in QueueFrame): it is not sent again and its answer is not waited
+// for (one not yet sent still goes out once); not acknowledged. A frame
+// queued later is not affected.
 void CancelFrame(Link& link);
 
 }  // namespace cabrix

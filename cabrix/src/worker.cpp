@@ -181,7 +181,8 @@ Next LockedCycle(Link& link) {
   NoteLostLine(link);
   const HandOver& h = link.handOver;
   if (h.pending.load() && h.attempt.load() != 0) {
-    if (h.cancel.load() || Reached(TickMs(), h.deadline.load())) {
+    // A frame given up goes out once at most, and is not waited for.
+    if ((h.cancel.load() && h.attempt.load() > 1) || Reached(TickMs(), h.deadline.load())) {
       FrameDone(link);  // given up, or its time is up, answered or not
     } else {
       Transmit(link);

@@ -92,7 +92,17 @@ class OutputFile : public CaptureFile {
 };
 
 // How long the interruption of a reading is waited for after Ctrl-C.
-constexpr std::chrono::milliseconds kInterruptionWait{300};
+constexpr std::chrono::milliseconds kInterruptionWait{200};
+// How long a command under way at Ctrl-C may still take: a block already on
+// its way arrives in that time and is kept; a printer gone silent is given
+// up after it.
+constexpr std::chrono::milliseconds kBlockGrace{200};
+
+// The first Ctrl-C's action during a capture.
+void InterruptAfterGrace() {
+  std::this_thread::sleep_for(kBlockGrace);
+  PrinterLink::Interrupt();
+}
 
 // Sends a command and gives it up after kInterruptionWait: it goes out
 // once, and its reply is not waited for longer.
@@ -177,11 +187,14 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
     SendBriefly(link, velto::kInterruptCommand);
     return std::string(velto::kEndOfDataReply);
   };
-  OnInterrupt(&PrinterLink::Interrupt);
+  OnInterrupt(&InterruptAfterGrace);
   SendFn send = [&](std::string_view command) -> std::string {
     if (command == velto::kContinueCommand && Interrupted()) return stop();
     std::string reply = link.Send(command);
-    if (Interrupted() && command != velto::kInterruptCommand) return stop();
+    // A block that came is kept; a command given up at Ctrl-C ends the run.
+    if (Interrupted() && command != velto::kInterruptCommand &&
+        KindOf(reply) == ReplyKind::NoAnswer)
+      return stop();
     if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
       failure = KindOf(reply);
     return reply;
