@@ -278,6 +278,26 @@ TEST_F(HostileProgram, CtrlCInASilenceEndsTheCaptureAtOnce) {
   EXPECT_EQ(after.front(), "\x1b.++}");
 }
 
+// A printer that answers every continuation of the reduction data with an
+// empty block, for ever.
+class EndlessReading : public emu::Printer {
+ public:
+  std::string Execute(std::string_view) override { return ".+0000}"; }
+};
+
+// talpex reduction against a printer that never ends its reading: the
+// console's own explanation and an exit code of its own.
+TEST_F(HostileProgram, TalpexReductionThatNeverEndsSaysSo) {
+  Serve(Kind::kRaw, Mode::kSilent, 1 << 30, false, std::make_unique<EndlessReading>());
+  const Run run = Start({TALPEX_PROGRAM, "reduction", "--from", "0001", "--to", "0002"});
+  EXPECT_EQ(run.end.status, 6) << run.err;
+  EXPECT_NE(run.err.find("talpex: A leitura dos dados das reduções foi interrompida: o ECF "
+                         "enviou 64 blocos (0 bytes de dados) sem terminar"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, ".+0000}\n");
+}
+
 // Random bytes in the middle of capturetest's sequence: the capture under
 // way ends by one block's deadline (the write's 6.9 s, or the reply's 10 s
 // once acknowledged), and the program says so.

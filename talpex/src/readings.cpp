@@ -175,6 +175,16 @@ ExitCode RunReduction(PrinterLink& link, const std::string& from, const std::str
   const Composition c = page.Compose();
   const ReductionRetrieval retrieval =
       RetrieveReductionData(c.text, [&](std::string_view command) { return link.Send(command); });
+  if (retrieval.stopped) {
+    // The console's own explanation: how many blocks and bytes came.
+    if (options.json) {
+      Write(ReadingJson(c.text, retrieval.lastReply, {}).dump(2) + "\n");
+    } else {
+      WriteLine(velto::Cp1252ToUtf8(retrieval.lastReply), options.raw);
+    }
+    std::fprintf(stderr, "talpex: %s\n", ReductionStoppedMessage(retrieval).c_str());
+    return kNeverEnded;
+  }
   if (!retrieval.complete()) return Unanswered(c.text, retrieval.lastReply, options);
   if (options.json)
     return Show(c.text, retrieval.lastReply, ReductionFields(retrieval.record), options);
