@@ -19,11 +19,11 @@ namespace {
 // Waits for a modem line; 1 on, 0 its time (or the frame's deadline, a
 // tick; 0 none) passed while off, -1 failure or stop.
 int WaitLine(Link& link, std::optional<int> (*read)(Link&), bool check, std::uint32_t waitMs,
-             std::uint32_t deadline) {
+             std::uint32_t deadline, bool finishOnStop) {
   const std::uint32_t start = TickMs();
   for (;;) {
     const std::optional<int> v = read(link);
-    if (!v || link.worker.stop.load()) return -1;
+    if (!v || (!finishOnStop && link.worker.stop.load())) return -1;
     if (!check || *v > 0) return 1;
     const std::uint32_t now = TickMs();
     if (now - start >= waitMs) return 0;
@@ -32,11 +32,11 @@ int WaitLine(Link& link, std::optional<int> (*read)(Link&), bool check, std::uin
   }
 }
 
-// The reason a host is given for a transmission that failed: the device's
-// own words when it has them.
-std::string DeviceFailure(Link& link, const char* fallback) {
-  const std::string lost = LostReason(link);
-  return lost.empty() ? std::string(fallback) : lost;
+// The reason a host is given for a transmission the device failed: its own
+// words when it has them (a connection that ended); none otherwise, and the
+// host says what it always has.
+std::string DeviceFailure(Link& link) {
+  return LostReason(link);
 }
 
 // The log line of a failure of SioPutc or SioGetc; for the routine's other
@@ -51,26 +51,25 @@ std::string ByteFailure(SioResult rc, const char* routine) {
 }  // namespace
 
 int TransmitBytes(Link& link, const std::uint8_t* bytes, int count, std::string* why,
-                  std::uint32_t deadline) {
+                  std::uint32_t deadline, bool finishOnStop) {
   const auto fail = [why](std::string reason) {
     if (why != nullptr) *why = std::move(reason);
     return -1;
   };
-  if (!ReportDtrOn(link) || !ReportRtsOn(link))
-    return fail(DeviceFailure(link, "falha da porta ao ligar DTR e RTS"));
+  if (!ReportDtrOn(link) || !ReportRtsOn(link)) return fail(DeviceFailure(link));
   const int p = link.ports.linkIndex;
   for (int i = 0; i < count; ++i) {
     const LineRules rules = RulesInForce(link);
     const std::uint32_t waitMs = static_cast<std::uint32_t>(rules.connectTime) * 1000u;
-    const int cts = WaitLine(link, ReportCts, rules.checkCts, waitMs, deadline);
-    if (cts < 0) return fail(DeviceFailure(link, "falha da porta ao ler CTS"));
+    const int cts = WaitLine(link, ReportCts, rules.checkCts, waitMs, deadline, finishOnStop);
+    if (cts < 0) return fail(DeviceFailure(link));
     if (cts == 0) {
       LogNotice(link, "<<<< RTS ativado, mas nao tem CTS !!! >>>>");
       ShowError(link, "Printer conectada ? sem CTS - \n");
       return fail("sem CTS: a linha CTS do ECF está desligada");
     }
-    const int dsr = WaitLine(link, ReportDsr, rules.checkDsr, waitMs, deadline);
-    if (dsr < 0) return fail(DeviceFailure(link, "falha da porta ao ler DSR"));
+    const int dsr = WaitLine(link, ReportDsr, rules.checkDsr, waitMs, deadline, finishOnStop);
+    if (dsr < 0) return fail(DeviceFailure(link));
     if (dsr == 0) {
       LogNotice(link,
                 "<<<< nao vem DSR !!!  -  ECF ligado?   OCUPADO? "
@@ -90,14 +89,14 @@ int TransmitBytes(Link& link, const std::uint8_t* bytes, int count, std::string*
     }
     if (queued != 0) {
       LogNotice(link, "<<<< TXque nunca fica vazia ??? >>>>");
-      if (!queued) return fail(DeviceFailure(link, "falha da porta na fila de saída"));
+      if (!queued) return fail(DeviceFailure(link));
     }
     const SioResult rc = SioPutc(link, p, bytes[i]);
     if (rc.failed()) {
       // A byte the system refused to write was not sent: say so rather than
       // wait for an answer to a frame that never left.
       LogNotice(link, ByteFailure(rc, "SioPutc"));
-      return fail(DeviceFailure(link, "a porta recusou o byte"));
+      return fail(DeviceFailure(link));
     }
   }
   return count;

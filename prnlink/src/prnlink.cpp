@@ -162,11 +162,12 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
       FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
       return;
     case velto::ExchangeEnd::kNotAcknowledged:
-      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando", link.port);
+      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
+                        exchanged.written);
       FailureReply(reply, link.port, "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)");
       return;
     case velto::ExchangeEnd::kTransmissionFailed:
-      velto::StderrLine("prnlink", "COM%d: falha na transmissão do comando (resultado %d)%s%s",
+      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)%s%s",
                         link.port, exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
       FailureReply(reply, link.port,
                    exchanged.failure.empty()
