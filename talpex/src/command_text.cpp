@@ -23,8 +23,9 @@ std::optional<std::string> CommandOfTyped(std::string_view typed, bool raw, std:
   text->insert(0, "\x1b");
   // Never sent cut: a command longer than the printer takes is refused here.
   if (text->size() > velto::kMaxCommandLength) {
-    error = "a command of " + std::to_string(text->size()) +
-            " characters; the printer takes at most " + std::to_string(velto::kMaxCommandLength);
+    error = "the command has " + std::to_string(text->size()) +
+            " characters with its ESC, more than the " + std::to_string(velto::kMaxCommandLength) +
+            " the printer takes";
     return std::nullopt;
   }
   return text;
