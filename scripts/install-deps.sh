@@ -10,7 +10,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   clang clang-format libclang-rt-14-dev
   xvfb xauth
-  help2man go-md2man man-db dpkg-dev
+  help2man go-md2man man-db dpkg-dev lintian
   locales
   ser2net
 )
