@@ -2,7 +2,7 @@
 # the install rules' components, split the way Debian ships libraries:
 #
 #   talpex          the programs, their manual pages, the console's desktop
-#                   entry and icon
+#                   entry and icon, the systemd unit of talpex serve
 #   libcabrix0      the serial library        } one package per library,
 #   libprnlink0     the command link          } named after its SONAME
 #   libdrenix0      the capture library       }

@@ -95,7 +95,8 @@ lib="/usr/$TALPEX_LIBDIR"
 for p in "${packages[@]}"; do has "$p" "/usr/share/doc/$p/copyright" "/usr/share/doc/$p/changelog.gz"; done
 man_files=()
 for page in "${pages[@]}"; do man_files+=("/usr/share/man/man1/$page.1.gz"); done
-has talpex "${programs[@]/#//usr/bin/}" "${man_files[@]}" /usr/share/doc/talpex/README.md
+has talpex "${programs[@]/#//usr/bin/}" "${man_files[@]}" /usr/share/doc/talpex/README.md \
+  "/usr/lib/systemd/system/talpex-serve@.service"
 case " $TALPEX_PROGRAMS " in
   *" talpexMFD "*)
     has talpex /usr/share/applications/talpexMFD.desktop \

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "capture/capture_file.h"
@@ -34,23 +35,23 @@ class CommandLineView : public CaptureView {
   void addCaptureLine(std::string_view) override {}
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
   void showEarlierKept(std::string_view keptName) override {
-    std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
-                 static_cast<int>(keptName.size()), keptName.data());
+    if (earlierKept) earlierKept(keptName);
   }
+  std::function<void(std::string_view)> earlierKept;
   void clearStatus() override {}
   void finishCapture() override {}
 };
 
 // The capture file: the day's file the run names, or the one asked for; each
-// line written moves the progress line on.
+// line written is told to the run's hook.
 class OutputFile : public CaptureFile {
  public:
-  OutputFile(const std::string& output, ProgressLine& progress)
+  OutputFile(const std::string& output, const std::function<void(std::size_t)>& block)
       : output_(output),
         disk_(output.empty() || !fs::path(output).has_parent_path()
                   ? fs::path(".")
                   : fs::path(output).parent_path()),
-        progress_(progress) {}
+        block_(block) {}
 
   // The day's file never replaces an earlier capture of the day; a file named
   // with -o is the caller's to replace.
@@ -66,7 +67,7 @@ class OutputFile : public CaptureFile {
   }
   std::string writeLine(std::string_view line) override {
     std::string error = Kept(disk_.writeLine(line));
-    if (error.empty()) progress_.Block(line.size() + kLineEnd.size());
+    if (error.empty() && block_) block_(line.size() + kLineEnd.size());
     return error;
   }
   bool close() override { return disk_.close(); }
@@ -82,7 +83,7 @@ class OutputFile : public CaptureFile {
 
   std::string output_;
   DiskCaptureFile disk_;
-  ProgressLine& progress_;
+  const std::function<void(std::size_t)>& block_;
   std::string created_;
   std::string error_;
 };
@@ -127,58 +128,77 @@ std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleStat
   return SetUpPage(page, request);
 }
 
-ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state) {
+CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
+                       const CaptureHooks& hooks) {
   ConsoleState s = state;
   PageDriver page(65, s);
+  CaptureOutcome out;
   if (std::string error = SetUpPage(page, request); !error.empty()) {
-    std::fprintf(stderr, "talpex: %s\n", error.c_str());
-    return kBadArguments;
+    out.said = error;
+    return out;
   }
   const Composition c = page.Compose();
 
-  ProgressLine progress(request.progress);
   CommandLineView view;
-  OutputFile file(request.output, progress);
+  view.earlierKept = hooks.earlierKept;
+  OutputFile file(request.output, hooks.block);
   CaptureState captureState;
-  bool interrupted = false;
-  ReplyKind failure = ReplyKind::Accepted;
-  SendFn send = [&](std::string_view command) -> std::string {
-    if (command == velto::kContinueCommand && Interrupted()) {
-      // Ctrl-C: the printer stops its reading, and the run ends here as at
-      // the end of the data; no block received is left out of the file.
-      interrupted = true;
-      link.Send(velto::kInterruptCommand);
+  SendFn exchange = [&](std::string_view command) -> std::string {
+    if (command == velto::kContinueCommand && hooks.stop && hooks.stop()) {
+      // Asked to stop: the printer stops its reading, and the run ends here
+      // as at the end of the data; no block received is left out of the file.
+      out.interrupted = true;
+      send(velto::kInterruptCommand);
       return std::string(velto::kEndOfDataReply);
     }
-    std::string reply = link.Send(command);
+    std::string reply = send(command);
     if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
-      failure = KindOf(reply);
+      out.failure = KindOf(reply);
     return reply;
   };
-  CaptureIo io{send, [] {}, view, file, captureState};
-  const CaptureEnd end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
-  progress.Finish();
-
-  if (end == CaptureEnd::EndOfData || end == CaptureEnd::Cancelled ||
-      end == CaptureEnd::PrinterError)
-    std::printf("%s\n", file.created().c_str());
-  std::string said;
-  for (const std::string& m : view.messages) said += (said.empty() ? "" : "; ") + m;
+  CaptureIo io{exchange, [] {}, view, file, captureState};
+  out.end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
+  out.file = file.created();
+  out.fileError = file.error();
+  for (const std::string& m : view.messages) out.said += (out.said.empty() ? "" : "; ") + m;
   // The printer's error text, as the reply area shows it after three spaces.
   for (const std::string& e : view.errors)
-    said +=
+    out.said +=
         ": " + e.substr(e.find_first_not_of(' ') == std::string::npos ? e.size()
                                                                       : e.find_first_not_of(' '));
-  switch (end) {
+  return out;
+}
+
+ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state) {
+  if (std::string error = CheckCaptureRequest(request, state); !error.empty()) {
+    std::fprintf(stderr, "talpex: %s\n", error.c_str());
+    return kBadArguments;
+  }
+  ProgressLine progress(request.progress);
+  CaptureHooks hooks;
+  hooks.block = [&](std::size_t bytes) { progress.Block(bytes); };
+  hooks.stop = [] { return Interrupted(); };
+  hooks.earlierKept = [](std::string_view keptName) {
+    std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
+                 static_cast<int>(keptName.size()), keptName.data());
+  };
+  const CaptureOutcome out =
+      Capture([&](std::string_view command) { return link.Send(command); }, request, state, hooks);
+  progress.Finish();
+
+  if (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
+      out.end == CaptureEnd::PrinterError)
+    std::printf("%s\n", out.file.c_str());
+  switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
-      return interrupted ? kInterrupted : kDone;
+      return out.interrupted ? kInterrupted : kDone;
     case CaptureEnd::FirstBlockFailed:
     case CaptureEnd::PrinterError:
-      std::fprintf(stderr, "talpex: %s\n", said.c_str());
-      return failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
+      std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
+      return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      std::fprintf(stderr, "talpex: %s: %s\n", file.created().c_str(), file.error().c_str());
+      std::fprintf(stderr, "talpex: %s: %s\n", out.file.c_str(), out.fileError.c_str());
       return kFileError;
     case CaptureEnd::Busy:
     case CaptureEnd::NoSuchMode:
