@@ -10,20 +10,8 @@
 # installs).
 set -euo pipefail
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/talpex-deb-XXXXXX")
-emu_pid=""
-cleanup() {
-  if [ -n "$emu_pid" ]; then
-    kill "$emu_pid" 2>/dev/null || true
-    wait "$emu_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/test_folder.sh" deb
 
 cpack -G DEB --config "$TALPEX_BUILD_DIR/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
   fail "cpack: $(cat "$work/cpack.log")"
@@ -157,10 +145,7 @@ if readelf -S "$root/usr/bin/velto-emu" | grep -q debug_info; then fail "velto-e
 
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR" "$work/run"
-coproc EMU { exec "$root/usr/bin/velto-emu" --no-pace --baud 115200 --link "$work/COM1" 2>"$work/emu.log"; }
-emu_pid=$EMU_PID
-read -r -t 20 _ <&"${EMU[0]}" || fail "the emulator did not start: $(cat "$work/emu.log")"
-export CABRIX_COM1="$work/COM1"
+start_emulator "$root/usr/bin/velto-emu"
 # talpex through libprnlink and libcabrix.
 reply=$("$root/usr/bin/talpex" --baud 115200 send 23 2>"$work/talpex.log") ||
   fail "talpex send 23: $(cat "$work/talpex.log")"

@@ -11,12 +11,8 @@ set -euo pipefail
 
 program=$1
 bin="$TALPEX_BUILD_DIR/bin"
-work=$(mktemp -d "${TMPDIR:-/tmp}/talpex-man-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-fail() {
-  echo "FAILED: man $program: $*" >&2
-  exit 1
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/test_folder.sh" man
 
 page=$(LC_ALL=C.UTF-8 MANWIDTH=200 MANROFFOPT='-rHY=0' man -l "$TALPEX_BUILD_DIR/packaging/man/$program.1" 2>/dev/null |
   sed 's/\xe2\x80\x90/-/g') || fail "man -l could not read the page"
@@ -53,10 +49,12 @@ case "$program" in
       "$bin/velto-emu" --no-pace --paper "$work/missing/paper.txt"
     # Ended by a signal once it serves.
     coproc EMU { exec "$bin/velto-emu" --no-pace 2>"$work/emu.log"; }
+    emu_pid=$EMU_PID
     read -r -t 20 _ <&"${EMU[0]}" || fail "the emulator did not start: $(cat "$work/emu.log")"
-    kill -TERM "$EMU_PID"
+    kill -TERM "$emu_pid"
     status=0
-    wait "$EMU_PID" || status=$?
+    wait "$emu_pid" || status=$?
+    emu_pid=""
     [ "$status" = 0 ] || fail "ended by SIGTERM with $status, the page says 0"
     ;;
   talpex)
