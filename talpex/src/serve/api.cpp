@@ -97,11 +97,6 @@ std::optional<std::string> CommandOf(const Json& text, std::string& error) {
     error = "\"" + typed + "\": " + why;
     return std::nullopt;
   }
-  if (command->size() > kLongestCommand) {
-    error = "a command of " + std::to_string(command->size()) +
-            " characters; the printer takes at most " + std::to_string(kLongestCommand);
-    return std::nullopt;
-  }
   return command;
 }
 

@@ -57,9 +57,6 @@ struct ApiParts {
   std::chrono::milliseconds wait{10000};
 };
 
-// The longest command text the printer takes, its ESC included.
-inline constexpr std::size_t kLongestCommand = 1200;
-
 class Api {
  public:
   explicit Api(ApiParts parts) : parts_(std::move(parts)) {}

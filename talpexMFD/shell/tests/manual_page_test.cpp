@@ -1,6 +1,6 @@
 // The console's manual page against the window: the ports and speeds it
-// names are the ones the port band offers, and its capture file names are
-// the capture's own.
+// names are the ones the port band offers, and its capture file names and
+// longest command are the capture's and the send cycle's own.
 #include <gtest/gtest.h>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -10,6 +10,7 @@
 
 #include "capture/capture_file_name.h"
 #include "scripted_link.h"
+#include "velto/protocol.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -54,6 +55,12 @@ TEST(ManualPage, GivesTheCaptureFileNamesTheCaptureMakes) {
                                   "numbered name (\"" + KeptCaptureFileName(day, 1) + "\""}) {
     EXPECT_NE(page.find(text), std::string::npos) << "the page does not say: " << text;
   }
+}
+
+TEST(ManualPage, GivesTheLongestCommandTheConsoleSends) {
+  const std::string text =
+      "A command longer than " + std::to_string(velto::kMaxCommandLength) + " characters";
+  EXPECT_NE(Page().find(text), std::string::npos) << "the page does not say: " << text;
 }
 
 }  // namespace
