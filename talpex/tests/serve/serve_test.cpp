@@ -240,7 +240,7 @@ class Serve : public ::testing::Test {
 // and a clean stop that leaves the port for the next program.
 TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   Emulate();
-  Start();
+  Start({"--timeout", "1"});
   const Answer health = Curl({base_ + "/v1/health"});
   ASSERT_EQ(health.status, 200) << health.body;
   EXPECT_EQ(health.json()["port"], "COM1");
@@ -274,6 +274,18 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   for (const Answer* a : {&totals, &status, &reduction}) ASSERT_EQ(a->status, 200) << a->body;
   EXPECT_TRUE(Curl({base_ + "/v1/health"}).json()["last_reply"].is_string());
   EXPECT_EQ(Journal().size(), printer_->commands().size());
+
+  // A printer that does not answer: 503 with the reason, and the health
+  // says so until it answers again.
+  emulator_->SetFaults({.swallowEvery = 1});
+  const Answer silent = Command(".23}");
+  EXPECT_EQ(silent.status, 503) << silent.body;
+  EXPECT_EQ(silent.json()["error"], "no answer from the printer");
+  EXPECT_FALSE(Curl({base_ + "/v1/health"}).json()["answering"]);
+  EXPECT_EQ(Journal().back()["outcome"], "no answer");
+  emulator_->SetFaults({});
+  EXPECT_EQ(Command(".23}").status, 200);
+  EXPECT_TRUE(Curl({base_ + "/v1/health"}).json()["answering"]);
 
   EXPECT_EQ(Stop(), 0) << ReadFile(root_ / "service.err");
   // The port is free again: talpex reads the same, from the same code.
