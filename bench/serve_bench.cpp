@@ -131,7 +131,12 @@ const std::string kBody = R"({"text": ".23}"})";
 
 bool Post(httplib::Client& c) {
   const auto r = c.Post("/v1/commands", kBody, "application/json");
-  return r && r->status == 200 && r->body.find("\"accepted\":true") != std::string::npos;
+  if (r && r->status == 200 && r->body.find("\"accepted\":true") != std::string::npos) return true;
+  if (r)
+    std::fprintf(stderr, "  %d %s", r->status, r->body.c_str());
+  else
+    std::fprintf(stderr, "  %s\n", httplib::to_string(r.error()).c_str());
+  return false;
 }
 
 // The average time of one command, best of the repeats.
@@ -157,6 +162,7 @@ double Rate(int port, int clients, long each) {
     threads.emplace_back([&] {
       httplib::Client c("127.0.0.1", port);
       c.set_keep_alive(true);
+      c.set_tcp_nodelay(true);
       c.set_read_timeout(60, 0);
       for (long i = 0; i < each; ++i)
         if (!Post(c)) failed += 1;
@@ -210,6 +216,9 @@ int Main(int argc, char** argv) {
       Service service(s, s.work);
       httplib::Client c("127.0.0.1", service.port());
       c.set_keep_alive(true);
+      // Headers and body leave in two writes: without this, each waits for
+      // the server's delayed acknowledgement of the first.
+      c.set_tcp_nodelay(true);
       served = Each(s, [&] { return Post(c); });
       std::fprintf(stderr, "%d clients at once...\n", s.clients);
       rate = Rate(service.port(), s.clients, s.perClient);

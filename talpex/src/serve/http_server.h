@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,6 +51,7 @@ class HttpServer {
   HttpOptions options_;
   Api& api_;
   std::unique_ptr<httplib::Server> server_;
+  std::function<void()> moreWaiting_;
   int port_ = 0;
 };
 
