@@ -65,8 +65,7 @@ inline std::vector<std::string> Blocks(emu::Printer& printer, const std::string&
   std::vector<std::string> data;
   std::string reply = printer.Execute(first);
   while (velto::HeadOf(reply) == velto::ReplyHead::kAccepted) {
-    data.push_back(
-        reply.substr(velto::kBlockHeadLength, reply.size() - velto::kBlockHeadLength - 1));
+    data.emplace_back(velto::BlockData(reply));
     reply = printer.Execute(velto::kContinueCommand);
   }
   return data;

@@ -7,9 +7,11 @@
                                       ones with their reason, and the unit
                                       test cases skipped on Windows
   test-summary.py total FILE...       each skipped test outside the Windows
-                                      builds with its reason, then
-                                      "N passed, N failed, N skipped" over
-                                      every file
+                                      builds with its reason, the rows the
+                                      tests measured (their "MEASURED: "
+                                      lines: each hostile peer's call against
+                                      its deadline), then "N passed, N failed,
+                                      N skipped" over every file
 
 A test is "under Wine" when its name holds _under_wine. A missing file
 counts as one failed test: the run it stands for left no results.
@@ -85,6 +87,7 @@ def total(paths):
     have their own lines), then "N passed, N failed, N skipped" over all."""
     passed = failed = skipped = 0
     told = []
+    measured = []
     for path in paths:
         if not os.path.isfile(path):
             failed += 1  # the run left no results: its build or ctest failed
@@ -99,7 +102,10 @@ def total(paths):
                 run = os.path.splitext(os.path.basename(path))[0]
                 reason = skip_reason(case.findtext("system-out") or "")
                 told.append(f"skipped in {run}: {case.get('name')} ({reason})")
-    return "\n".join(told + [f"{passed} passed, {failed} failed, {skipped} skipped"])
+            if not windows_build:
+                measured += [line for line in (case.findtext("system-out") or "").splitlines()
+                             if line.startswith("MEASURED: ")]
+    return "\n".join(told + measured + [f"{passed} passed, {failed} failed, {skipped} skipped"])
 
 
 def main(argv):

@@ -22,6 +22,20 @@
  * window is a window handle, and each notification is the message
  * registered as "VELTO-SERIAL" sent to it without waiting, with the
  * record's wparam and lparam.
+ *
+ * Threads: a host may make every call from any of its threads.
+ * ECFWriteSerial, ECFReadSerial and ECFGetBaudRateSerial run one at a time:
+ * a call that finds another running waits at most 100 ms (30 s for
+ * ECFGetBaudRateSerial) and then gets CABRIX_BUSY. The setters and
+ * ECFGetMessageONSerial may run at any time, also during those three; the
+ * worker reads their settings at its next use. ECFOpenSerial and
+ * ECFCloseSerial must not overlap any other call. The library's own worker
+ * thread owns the line while it is open: it reads and acknowledges the
+ * printer's frames and sends the host's, and the notifications come from it.
+ *
+ * Deadlines: each call that waits computes its deadline when it starts,
+ * from the settings in force then; nothing the printer (or a server on the
+ * network) sends, or keeps sending, moves it.
  */
 #ifndef CABRIX_H
 #define CABRIX_H
@@ -47,6 +61,15 @@
 extern "C" {
 #endif
 
+/* The results the calls share. */
+enum CabrixResult {
+  CABRIX_DONE = 0,             /* opened; sent and acknowledged */
+  CABRIX_NOT_ACKNOWLEDGED = 1, /* ECFWriteSerial: sent, the printer never acknowledged it */
+  CABRIX_FAILED = -1,          /* the port, the link or the transmission failed */
+  CABRIX_BAD_ARGUMENT = -2,    /* a bad length, buffer, size or identification */
+  CABRIX_BUSY = -3             /* another call holds the link */
+};
+
 /* One notification record, in host byte order. */
 typedef struct CabrixNotification {
   int32_t message; /* the number ECFGetMessageONSerial returned */
@@ -66,14 +89,22 @@ CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t
 CABRIX_API int32_t CABRIX_CALL ECFCloseSerial(void);
 
 /* Sends `count` (1 to 3072) bytes as one frame and waits for the printer's
- * answer. 0 acknowledged; 1 not acknowledged; -1 failure; -2 bad length or
- * null text; -3 busy. */
+ * answer. CABRIX_DONE acknowledged; CABRIX_NOT_ACKNOWLEDGED not
+ * acknowledged (a NAK, or no answer after every attempt); CABRIX_FAILED the
+ * transmission failed or the line is lost (CabrixLinkFailure says why);
+ * CABRIX_BAD_ARGUMENT bad length or null text; CABRIX_BUSY busy.
+ * Deadline: with the modem lines on and no answer, the call ends after
+ * attempts x (ack time + 0.3 s) (ECFSetTimeConexaoSerial,
+ * ECFSetTempoAckSerial); in no case later than attempts x (2 x connect
+ * time + ack time + 0.9 s) + 1 s after it began, whatever the line brings.
+ * A line lost for good ends it at once. */
 CABRIX_API int32_t CABRIX_CALL ECFWriteSerial(const char* text, int32_t count, const char* id);
 
 /* Moves the oldest received text into `buffer` of `size` bytes, zero
  * terminated. Count of text bytes; 0 nothing (or not open, or the text did
  * not fit and was dropped); -2 bad call (wrong identification, size 0 or
- * below, null buffer); -3 busy. */
+ * below, null buffer); -3 busy. It never waits for the printer: at most
+ * 100 ms for another call and 3 s for the worker's cycle. */
 CABRIX_API int32_t CABRIX_CALL ECFReadSerial(char* buffer, int32_t size, const char* id);
 
 /* Sets the descriptor that receives notifications (0 = none) and returns
@@ -101,7 +132,9 @@ CABRIX_API int32_t CABRIX_CALL ECFSetSinaisSerial(int32_t cts, int32_t dsr, cons
 CABRIX_API int32_t CABRIX_CALL ECFSetTempoAckSerial(int32_t seconds, const char* id);
 
 /* Finds the printer's speed by probing "*34" at each speed. The speed found;
- * 0 none; -1 not open or port error; -3 busy. */
+ * 0 none; -1 not open or port error; -3 busy. Deadline: at most ten probes
+ * (about 13 s in all when no speed answers), each ending within 8.5 s even
+ * against a printer that never stops sending. */
 CABRIX_API int32_t CABRIX_CALL ECFGetBaudRateSerial(void);
 
 #ifdef __cplusplus

@@ -14,6 +14,7 @@
 #include "binary_lock.h"
 #include "cabrix.h"
 #include "cabrix_dialog.h"
+#include "cabrix_link_failure.h"
 #include "cabrix_open_failure.h"
 #include "framing.h"
 #include "link.h"
@@ -42,17 +43,17 @@ namespace {
 int32_t Exported(Outcome outcome) {
   switch (outcome) {
     case Outcome::kDone:
-      return 0;
+      return CABRIX_DONE;
     case Outcome::kNotAcknowledged:
-      return 1;
+      return CABRIX_NOT_ACKNOWLEDGED;
     case Outcome::kFailed:
-      return -1;
+      return CABRIX_FAILED;
     case Outcome::kBadArgument:
-      return -2;
+      return CABRIX_BAD_ARGUMENT;
     case Outcome::kBusy:
-      return -3;
+      return CABRIX_BUSY;
   }
-  return -1;
+  return CABRIX_FAILED;
 }
 
 constexpr const char* kSetterIdError =
@@ -91,7 +92,7 @@ CABRIX_API int32_t CABRIX_CALL ECFOpenSerial(int32_t port, int32_t baud, int32_t
   if (timeout <= 0 || timeout > 60) {
     const std::string msg =
         Format("ERRO - TIMEOUT EXCEDE 1 MINUTO \r\nou zero = %u - VERIFICAR FORMATO DA CHAMADA",
-               static_cast<unsigned>(timeout), 0);
+               static_cast<unsigned>(timeout));
     LogNotice(link, msg);
     ShowError(link, msg);
     return Exported(Outcome::kFailed);
@@ -264,6 +265,11 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 
 CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
   const std::string utf8 = OpenFailure(TheLink());
+  return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
+}
+
+CABRIX_API int CABRIX_CALL CabrixLinkFailure(char* buffer, int size) {
+  const std::string utf8 = TheLink().failure.Text();
   return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
 }
 

@@ -6,6 +6,7 @@
 
 #include "binary_lock.h"
 #include "framing.h"
+#include "link_failure.h"
 #include "log.h"
 #include "port.h"
 #include "settings.h"
@@ -19,6 +20,7 @@ struct Link {
   Reception reception;
   HandOver handOver;
   WorkerState worker;
+  LinkFailure failure;
   LogState log;
   // Taken in this order when more than one is needed: apiLock, bufferLock,
   // the log's lock. The API lock exists while the link is open, the buffer

@@ -17,6 +17,11 @@ namespace {
 // Data received and not yet read is kept up to this much; beyond it the
 // connection's own flow control holds the server back.
 constexpr std::size_t kDataLimit = 1u << 20;
+// Taken in at most per call, whatever the server keeps sending: a caller's
+// wait for a modem line or for input has its own deadline, and a server
+// that never stops (data or Telnet commands, which add no data) must not
+// hold it past that.
+constexpr std::size_t kPumpLimit = 64u << 10;
 
 using namespace telnet;
 
@@ -259,6 +264,11 @@ class NetworkDevice final : public SerialDevice {
     return TakeText();
   }
 
+  std::string LostReason() override {
+    std::lock_guard g(m_);
+    return closed_ ? std::string() : lost_;
+  }
+
  private:
   bool telnet() const { return url_.kind == PortUrl::Kind::Rfc2217; }
   std::size_t Available() const { return data_.size() - head_; }
@@ -289,7 +299,8 @@ class NetworkDevice final : public SerialDevice {
   void DropLocked(const std::string& reason) {
     if (dropped_) return;
     dropped_ = true;
-    if (!closed_) Note(NetworkFailureText(url_.text, NetFailure::Dropped, reason));
+    lost_ = NetworkFailureText(url_.text, NetFailure::Dropped, reason);
+    if (!closed_) Note(lost_);
     socket_->Disconnect();
     socket_->Wake();
   }
@@ -308,7 +319,7 @@ class NetworkDevice final : public SerialDevice {
   // the connection has ended.
   bool PumpLocked() {
     std::uint8_t buffer[4096];
-    while (!dropped_ && Available() < kDataLimit) {
+    for (std::size_t taken = 0; !dropped_ && Available() < kDataLimit && taken < kPumpLimit;) {
       const int n = socket_->Receive(buffer, sizeof buffer);
       if (n == 0) break;
       if (n < 0) {
@@ -322,6 +333,7 @@ class NetworkDevice final : public SerialDevice {
         data_.erase(data_.begin(), data_.begin() + static_cast<std::ptrdiff_t>(head_));
         head_ = 0;
       }
+      taken += static_cast<std::size_t>(n);
       const std::span<const std::uint8_t> got(buffer, static_cast<std::size_t>(n));
       if (telnet()) {
         session_.Feed(got, data_);
@@ -363,6 +375,7 @@ class NetworkDevice final : public SerialDevice {
   std::optional<bool> dtr_;
   std::optional<bool> rts_;
   std::string text_;  // lines for the log not yet taken
+  std::string lost_;  // why the connection ended; empty while it holds
 };
 
 }  // namespace

@@ -49,6 +49,10 @@ class SerialDevice {
   // A line for the log that the device has to tell (a failure and the
   // system's reason, a setting it cannot carry), once; empty when none.
   virtual std::string TakeLogText() { return {}; }
+  // Why the device's connection has ended for good (the far end closed or
+  // reset it), in words; empty while it holds, and after the library itself
+  // closed it.
+  virtual std::string LostReason() { return {}; }
 };
 
 // Opens COM port `index + 1` exclusively. Null on failure, with the reason

@@ -286,6 +286,12 @@ bool WaitPortInput(Link& link, int timeoutMs) {
   return dev->WaitInput(timeoutMs);
 }
 
+std::string LostReason(Link& link) {
+  SioError error{};
+  auto dev = DeviceOf(link, link.ports.linkIndex, &error);
+  return dev ? dev->LostReason() : std::string();
+}
+
 void WakePort(Link& link) {
   SioError error{};
   if (auto dev = DeviceOf(link, link.ports.linkIndex, &error)) dev->Wake();
@@ -373,16 +379,27 @@ bool ReportRxClear(Link& link) {
 
 namespace {
 
-// Waits for a modem line; 1 on, 0 deadline passed while off, -1 failure or stop.
-int WaitLine(Link& link, std::optional<int> (*read)(Link&), bool check, std::uint32_t waitMs) {
+// Waits for a modem line; 1 on, 0 its time (or the frame's deadline, a
+// tick; 0 none) passed while off, -1 failure or stop.
+int WaitLine(Link& link, std::optional<int> (*read)(Link&), bool check, std::uint32_t waitMs,
+             std::uint32_t deadline) {
   const std::uint32_t start = TickMs();
   for (;;) {
     const std::optional<int> v = read(link);
     if (!v || link.worker.stop.load()) return -1;
     if (!check || *v > 0) return 1;
-    if (TickMs() - start >= waitMs) return 0;
+    const std::uint32_t now = TickMs();
+    if (now - start >= waitMs) return 0;
+    if (deadline != 0 && static_cast<std::int32_t>(now - deadline) >= 0) return 0;
     SleepMs(5);
   }
+}
+
+// The reason a host is given for a transmission that failed: the device's
+// own words when it has them.
+std::string DeviceFailure(Link& link, const char* fallback) {
+  const std::string lost = LostReason(link);
+  return lost.empty() ? std::string(fallback) : lost;
 }
 
 // The log line of a failure of SioPutc or SioGetc; for the routine's other
@@ -396,21 +413,27 @@ std::string ByteFailure(SioResult rc, const char* routine) {
 
 }  // namespace
 
-int TransmitBytes(Link& link, const std::uint8_t* bytes, int count) {
-  if (!ReportDtrOn(link) || !ReportRtsOn(link)) return -1;
+int TransmitBytes(Link& link, const std::uint8_t* bytes, int count, std::string* why,
+                  std::uint32_t deadline) {
+  const auto fail = [why](std::string reason) {
+    if (why != nullptr) *why = std::move(reason);
+    return -1;
+  };
+  if (!ReportDtrOn(link) || !ReportRtsOn(link))
+    return fail(DeviceFailure(link, "falha da porta ao ligar DTR e RTS"));
   const int p = link.ports.linkIndex;
   for (int i = 0; i < count; ++i) {
     const LineRules rules = RulesInForce(link);
     const std::uint32_t waitMs = static_cast<std::uint32_t>(rules.connectTime) * 1000u;
-    const int cts = WaitLine(link, ReportCts, rules.checkCts, waitMs);
-    if (cts < 0) return -1;
+    const int cts = WaitLine(link, ReportCts, rules.checkCts, waitMs, deadline);
+    if (cts < 0) return fail(DeviceFailure(link, "falha da porta ao ler CTS"));
     if (cts == 0) {
       LogNotice(link, "<<<< RTS ativado, mas nao tem CTS !!! >>>>");
       ShowError(link, "Printer conectada ? sem CTS - \n");
-      return -1;
+      return fail("sem CTS: a linha CTS do ECF está desligada");
     }
-    const int dsr = WaitLine(link, ReportDsr, rules.checkDsr, waitMs);
-    if (dsr < 0) return -1;
+    const int dsr = WaitLine(link, ReportDsr, rules.checkDsr, waitMs, deadline);
+    if (dsr < 0) return fail(DeviceFailure(link, "falha da porta ao ler DSR"));
     if (dsr == 0) {
       LogNotice(link,
                 "<<<< nao vem DSR !!!  -  ECF ligado?   OCUPADO? "
@@ -419,7 +442,7 @@ int TransmitBytes(Link& link, const std::uint8_t* bytes, int count) {
                 "ERRO-VERIF. IMPRESSORA\r\n"
                 "( LIGADA? OCUPADA?  SEM TAMPA?\r\n"
                 "SEM PAPEL? CABO SOLTO? )");
-      return -1;
+      return fail("sem DSR: a linha DSR do ECF está desligada (ligado? cabo solto?)");
     }
     // Output queue: wait until it is empty or 100 ms have passed.
     std::optional<int> queued = ReportTxQue(link);
@@ -430,14 +453,14 @@ int TransmitBytes(Link& link, const std::uint8_t* bytes, int count) {
     }
     if (queued != 0) {
       LogNotice(link, "<<<< TXque nunca fica vazia ??? >>>>");
-      if (!queued) return -1;
+      if (!queued) return fail(DeviceFailure(link, "falha da porta na fila de saída"));
     }
     const SioResult rc = SioPutc(link, p, bytes[i]);
     if (rc.failed()) {
       // A byte the system refused to write was not sent: say so rather than
       // wait for an answer to a frame that never left.
       LogNotice(link, ByteFailure(rc, "SioPutc"));
-      return -1;
+      return fail(DeviceFailure(link, "a porta recusou o byte"));
     }
   }
   return count;

@@ -111,10 +111,18 @@ std::optional<int> ReportTxQue(Link& link);
 std::optional<int> ReportRxQue(Link& link);
 bool ReportRxClear(Link& link);
 
-// Line level. TransmitBytes: count when all were written, -1 on failure.
+// Why the link's port has lost its device for good (a connection that
+// ended); empty while it holds.
+std::string LostReason(Link& link);
+
+// Line level. TransmitBytes: count when all were written, -1 on failure,
+// with the reason in *why when given (a modem line that stayed off, the
+// device's failure). Its waits for the modem lines end by `deadline` (a
+// tick; 0 none) at the latest.
 // ReceiveBytes: bytes stored (a zero follows), -1 on port failure, 0 when a
 // line error dropped the batch.
-int TransmitBytes(Link& link, const std::uint8_t* bytes, int count);
+int TransmitBytes(Link& link, const std::uint8_t* bytes, int count, std::string* why = nullptr,
+                  std::uint32_t deadline = 0);
 int ReceiveBytes(Link& link, std::uint8_t* buffer, int limit);
 
 }  // namespace cabrix

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include "velto/system_error.h"
 
 namespace cabrix {
 
@@ -101,12 +102,12 @@ std::string NetworkFailureText(std::string_view url, NetFailure what, std::strin
       break;
   }
   std::string text = "ERRO DE REDE - porta ";
-  text += url;
+  text += velto::ShownName(url);
   text += ": ";
   text += words;
   if (!reason.empty()) {
     text += " (";
-    text += reason;
+    text += velto::OneLine(reason);
     text += ")";
   }
   return text;

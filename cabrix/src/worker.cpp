@@ -49,6 +49,18 @@ void SleepUnlessStopped(Link& link, unsigned ms) {
   w.changed.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.stop.load(); });
 }
 
+// The longest a frame may be in hand, from its hand-over to the worker to
+// its last answer: every attempt may wait for both modem lines, send, wait
+// for the answer and pause after a NAK or a failure; one second more for
+// the worker's own cycle.
+std::uint32_t FrameTimeMs(const LineRules& rules) {
+  const auto attempts = static_cast<std::uint32_t>(std::max(rules.retryLimit, 1));
+  const std::uint32_t attempt =
+      2u * static_cast<std::uint32_t>(std::max(rules.connectTime, 0)) * 1000u +
+      rules.ackTime * 1000u + 300u + 500u + 100u;
+  return attempts * attempt + 1000u;
+}
+
 void FrameDone(Link& link) {
   link.handOver.attempt = 0;
   link.handOver.pending = false;
@@ -97,6 +109,20 @@ int NextWaitMs(Link& link) {
   return static_cast<int>(wait);
 }
 
+// A line lost for good (a connection that ended) ends the frame in hand at
+// once, as a failed transmission: no answer can come over it.
+void NoteLostLine(Link& link) {
+  if (link.failure.lost()) return;
+  std::string why = LostReason(link);
+  if (why.empty()) return;
+  link.failure.Lost(std::move(why));
+  HandOver& h = link.handOver;
+  if (h.pending.load()) {
+    h.transmitResult = -1;
+    FrameDone(link);
+  }
+}
+
 void Transmit(Link& link) {
   HandOver& h = link.handOver;
   const LineRules rules = RulesInForce(link);
@@ -108,14 +134,18 @@ void Transmit(Link& link) {
   WriteLog(link, kFrameSent, logged.data(), logged.size());
   h.lastAck = 0;
 
-  const int n = TransmitBytes(link, h.transmitFrame.data(), length);
+  const std::uint32_t frameDeadline = h.deadline.load();
+  std::string why;
+  const int n = TransmitBytes(link, h.transmitFrame.data(), length, &why, frameDeadline);
   h.transmitResult = n;
   if (n > 0) {
     h.attempt = static_cast<std::uint8_t>(h.attempt.load() + 1);
     // Wait for ACK or NAK: the line's input and the stop request wake the
-    // wait, the answer time ends it.
-    const std::uint32_t deadline =
-        TickMs() + static_cast<std::uint32_t>(rules.ackTime) * 1000u + 300u;
+    // wait, the answer time (or the frame's own deadline) ends it. What
+    // the line brings meanwhile is read in bounded batches and never moves
+    // the deadline.
+    std::uint32_t deadline = TickMs() + static_cast<std::uint32_t>(rules.ackTime) * 1000u + 300u;
+    if (!Reached(frameDeadline, deadline)) deadline = frameDeadline;
     for (;;) {
       if (link.worker.stop.load()) break;
       PollReceive(link);
@@ -128,6 +158,8 @@ void Transmit(Link& link) {
         }
         break;
       }
+      NoteLostLine(link);  // what came before the loss was read above
+      if (link.failure.lost()) break;
       const std::uint32_t now = TickMs();
       if (Reached(now, deadline)) break;
       WaitPortInput(link, static_cast<int>(deadline - now));
@@ -135,7 +167,8 @@ void Transmit(Link& link) {
   } else {
     LogNotice(link,
               Format("Erro: Falha na transmissão de texto para o ECF - Tentativa %d", attempt));
-    if (attempt < rules.retryLimit) {
+    link.failure.Transmission(why);
+    if (attempt < rules.retryLimit && !link.failure.lost()) {
       h.lastAck = 0;
       h.attempt = static_cast<std::uint8_t>(attempt + 1);
       SleepMs(100);
@@ -145,7 +178,10 @@ void Transmit(Link& link) {
   }
   if (h.lastAck.load() != velto::kACK && h.pending.load()) {
     PollReceive(link);
-    if (h.lastAck.load() != velto::kACK && h.attempt.load() > rules.retryLimit) FrameDone(link);
+    if (h.lastAck.load() != velto::kACK &&
+        (h.attempt.load() > rules.retryLimit || Reached(TickMs(), frameDeadline))) {
+      FrameDone(link);
+    }
   }
 }
 
@@ -156,16 +192,22 @@ enum class Next {
   kAwaitEvent,   // wait for an event or the next deadline
 };
 
+// One cycle's duties, each on every cycle whatever the line brought: the
+// notifications, one bounded batch of input, the frame in hand.
 Next LockedCycle(Link& link) {
-  if (DialogShowing(link)) {
-    PumpMessages();
-    return Next::kAwaitDialog;
-  }
+  if (DialogShowing(link)) return Next::kAwaitDialog;
   NotifyHost(link);
-  if (PollReceive(link) == 0) return Next::kLookAgain;
+  const bool received = PollReceive(link) == 0;
+  NoteLostLine(link);
   const HandOver& h = link.handOver;
-  if (h.pending.load() && h.attempt.load() != 0) Transmit(link);
-  return Next::kAwaitEvent;
+  if (h.pending.load() && h.attempt.load() != 0) {
+    if (Reached(TickMs(), h.deadline.load())) {
+      FrameDone(link);  // its time is up, answered or not
+    } else {
+      Transmit(link);
+    }
+  }
+  return received ? Next::kLookAgain : Next::kAwaitEvent;
 }
 
 void WorkerMain(Link& link) {
@@ -190,10 +232,7 @@ void WorkerMain(Link& link) {
         WaitPortInput(link, 10);
         break;
       case Next::kAwaitEvent:
-        if (!WaitPortInput(link, NextWaitMs(link)) && link.handOver.attempt.load() == 0 &&
-            !w.stop.load()) {
-          PumpMessages();
-        }
+        WaitPortInput(link, NextWaitMs(link));
         break;
     }
   }
@@ -257,10 +296,6 @@ void ForgetEndedWorker(Link& link) {
   w.Notify();
 }
 
-int PumpMessages() {
-  return 0;
-}
-
 bool SetWorkerPriority(Link& link, int level) {
   const long tid = link.worker.tid.load();
   return tid != 0 && link.worker.running.load() && SetThreadPriorityLevel(tid, level);
@@ -280,6 +315,7 @@ Outcome OpenLink(Link& link, int port, int baud, int connectTime) {
   h.attempt = 0;
   h.pending = false;
   h.lastAck = 0;
+  link.failure.Reset();
   link.ports.linkIndex = index;
 
   SioClosePort(link, index);
@@ -369,17 +405,37 @@ Outcome QueueFrame(Link& link, const std::uint8_t* text, int count) {
   if (count <= 0 || count > static_cast<int>(velto::kMaxText)) return Outcome::kBadArgument;
   HandOver& h = link.handOver;
   WorkerState& w = link.worker;
+  // A frame given up on below is still the worker's until it lets go.
+  if (h.pending.load() && w.running.load()) return Outcome::kFailed;
+  link.failure.ForgetTransmission();
+  if (link.failure.lost()) return Outcome::kFailed;
   h.transmitLength = static_cast<int>(
       velto::BuildFrame({text, static_cast<std::size_t>(count)}, h.transmitFrame.data()));
   h.transmitResult = 0;
+  const std::uint32_t frameTime = FrameTimeMs(RulesInForce(link));
+  h.deadline = TickMs() + frameTime;
   h.attempt = 1;
   h.pending = true;
   WakePort(link);
+  // The worker ends the frame by its deadline; this wait has one of its own
+  // besides, for a worker held up in a system call.
+  const auto giveUp =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(frameTime + 2000u);
+  bool gaveUp = false;
   {
     std::unique_lock g(w.mutex);
     while (w.running.load() && h.attempt.load() != 0 && h.pending.load()) {
+      if (std::chrono::steady_clock::now() >= giveUp) {
+        gaveUp = true;
+        break;
+      }
       w.changed.wait_for(g, std::chrono::milliseconds(5));
     }
+  }
+  if (gaveUp) {
+    LogNotice(link, "<<< o texto não saiu a tempo: a linha ficou presa >>>");
+    link.failure.Transmission("a linha ficou presa na transmissão");
+    return Outcome::kFailed;
   }
   h.attempt = 0;
   if (!w.running.load() || h.transmitResult.load() < 0) return Outcome::kFailed;

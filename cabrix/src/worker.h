@@ -22,10 +22,11 @@ struct Link;
 struct HandOver {
   std::array<std::uint8_t, velto::kMaxFrame> transmitFrame{};
   std::atomic<int> transmitLength{0};
-  std::atomic<bool> pending{false};      // the frame still has to be sent or answered
-  std::atomic<std::uint8_t> attempt{0};  // 0 none; 1 first transmission due; raised per send
-  std::atomic<int> transmitResult{0};    // what TransmitBytes returned last
-  std::atomic<std::uint8_t> lastAck{0};  // ACK, NAK or 0
+  std::atomic<bool> pending{false};        // the frame still has to be sent or answered
+  std::atomic<std::uint8_t> attempt{0};    // 0 none; 1 first transmission due; raised per send
+  std::atomic<int> transmitResult{0};      // what TransmitBytes returned last
+  std::atomic<std::uint8_t> lastAck{0};    // ACK, NAK or 0
+  std::atomic<std::uint32_t> deadline{0};  // tick by which the frame is done, answered or not
   std::atomic<std::uint32_t> renotifyTime{0};
 };
 
@@ -84,9 +85,6 @@ Answer AwaitAck(Link& link);
 
 // The speed found, 0 none; nothing when the port failed or there is none.
 std::optional<int> DiscoverBaud(Link& link, int port);
-
-// There is no thread message queue to drain here: 0.
-int PumpMessages();
 
 // Sets the worker thread's priority on the five-level scale. True when set.
 bool SetWorkerPriority(Link& link, int level);

@@ -51,6 +51,11 @@ TEST(PortUrl, TellsMalformedAddressesFromDevicePaths) {
 }
 
 TEST(PortUrl, FailureTextsNameTheAddressAndTheReason) {
+  // A host name of 5,000 characters is shortened; the system's reason stays whole.
+  const std::string longest = "socket://" + std::string(5000, 'h') + ":4001";
+  const std::string text = NetworkFailureText(longest, NetFailure::Resolve, "Name unknown");
+  EXPECT_LT(text.size(), 200u);
+  EXPECT_TRUE(text.ends_with(":4001: nome do servidor não encontrado (Name unknown)")) << text;
   EXPECT_EQ(NetworkFailureText("rfc2217://h:1", NetFailure::Connect, "Connection refused"),
             "ERRO DE REDE - porta rfc2217://h:1: sem conexão com o servidor (Connection refused)");
   EXPECT_EQ(NetworkFailureText("socket://x", NetFailure::BadAddress, ""),

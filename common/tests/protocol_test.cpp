@@ -41,6 +41,22 @@ TEST(ReplyHeadTest, ARefusalGivesItsCodeAndText) {
   EXPECT_FALSE(RefusalOf(".]}").has_value());
 }
 
+TEST(BlockDataTest, TheDataLiesBetweenTheHeadAndTheClosingBrace) {
+  const struct {
+    std::string_view reply;
+    std::string_view data;
+  } cases[] = {
+      {".+0001ABC}", "ABC"}, {".+0001A}C}", "A}C"},  // binary data may hold the closing character
+      {".+0001}", ""},       {".+0001", ""},
+      {".+0001AB", "AB"},  // a reply cut short keeps what came
+      {".]}", ""},           {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.reply));
+    EXPECT_EQ(BlockData(c.reply), c.data);
+  }
+}
+
 TEST(LineSpeedTest, OnlyTheFiveSpeedsAreLineSpeeds) {
   for (const int speed : kLineSpeeds) EXPECT_TRUE(IsLineSpeed(speed)) << speed;
   for (const int speed : {0, 1200, 4800, 14400, 230400, -9600})

@@ -35,5 +35,21 @@ TEST(FailureText, NamesWhatFailedAndWhy) {
             "rfc2217://host:7000: Connection refused");
 }
 
+TEST(FailureText, IsOneWholeLineWhateverTheNameHolds) {
+  // Control characters are shown, not obeyed.
+  EXPECT_EQ(FailureText("/dev/tty\nS0\x1b[2J", "Permission denied"),
+            "/dev/tty\\nS0\\x1B[2J: Permission denied");
+  EXPECT_EQ(FailureText("COM1", "line\r\nbreak"), "COM1: line\\r\\nbreak");
+  // A 5,000-character host name is shortened in its middle; the reason stays whole.
+  const std::string host = "socket://" + std::string(5000, 'h') + "é:4001";
+  const std::string text = FailureText(host, "Connection refused");
+  EXPECT_TRUE(text.starts_with("socket://hhh")) << text;
+  EXPECT_TRUE(text.ends_with("hé:4001: Connection refused")) << text;
+  EXPECT_NE(text.find("..."), std::string::npos);
+  EXPECT_LE(ShownName(host).size(), kLongestShownName);
+  // A name short enough is shown as it is.
+  EXPECT_EQ(ShownName("rfc2217://[::1]:7000"), "rfc2217://[::1]:7000");
+}
+
 }  // namespace
 }  // namespace velto

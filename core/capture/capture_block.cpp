@@ -19,15 +19,15 @@ bool SecondIs(std::string_view text, char c) {
 
 std::string CaptureBlockOf(std::string_view reply) {
   if (SecondIs(reply, ']')) return std::string(reply);
-  const std::size_t dot = reply.find('.');
-  const std::size_t begin =
-      dot == std::string_view::npos ? reply.size() : dot + velto::kBlockHeadLength;
   std::string block(kIndent);
-  if (begin < reply.size()) {
-    const std::size_t end = reply.find('}', begin);
-    block +=
-        reply.substr(begin, end == std::string_view::npos ? std::string_view::npos : end - begin);
-  }
+  const std::size_t dot = reply.find('.');
+  if (dot == std::string_view::npos) return block;
+  // The capture's block starts at the first "." and ends at the first "}"
+  // after the block's head.
+  std::string_view from = reply.substr(dot);
+  const std::size_t close = from.find('}', velto::kBlockHeadLength);
+  if (close != std::string_view::npos) from = from.substr(0, close + 1);
+  block += velto::BlockData(from);
   return block;
 }
 

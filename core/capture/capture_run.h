@@ -26,8 +26,9 @@ class CaptureView {
   virtual void addReplyLine(std::string_view line) = 0;
   // The reply area cleared, then showing this line.
   virtual void showReply(std::string_view line) = 0;
-  // The capture view (Memosn) shown, focused, cleared and placed at top 200,
-  // left 8, height 190, width 800; the window repainted.
+  // The capture view (Memosn) shown, focused and cleared over the top of the
+  // page area (the window chooses where, by its own size); the window
+  // repainted.
   virtual void openCaptureView() = 0;
   // A line added to the capture view; the window repainted.
   virtual void addCaptureLine(std::string_view line) = 0;
@@ -38,7 +39,7 @@ class CaptureView {
   // The day's file held an earlier capture, now kept under keptName; the
   // operator is told where it went.
   virtual void showEarlierKept(std::string_view /*keptName*/) {}
-  // The run has ended: BtVolta at top 395 and visible, then the save dialog
+  // The run has ended: BtVolta visible below the view, then the save dialog
   // (the view is saved only to a file the operator chose there).
   virtual void finishCapture() = 0;
 };

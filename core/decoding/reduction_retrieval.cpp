@@ -5,30 +5,18 @@
 
 namespace talpex {
 
-namespace {
-
-// A block reply: ".+", four characters, the data, "}".
-constexpr std::size_t kBlockHead = 6;
-constexpr std::size_t kBlockFrame = kBlockHead + 1;
-
-}  // namespace
-
 ReductionRetrieval CollectReductionData(std::string firstReply, const SendFn& send) {
   ReductionRetrieval result;
   std::string reply = std::move(firstReply);
   while (velto::HeadOf(reply) == velto::ReplyHead::kAccepted) {
     ++result.blocks;
-    std::size_t stored = 0;
-    if (reply.size() > kBlockFrame) {
-      const std::string_view data =
-          std::string_view(reply).substr(kBlockHead, reply.size() - kBlockFrame);
-      // Where this block goes; past the end of the record it is dropped.
-      const std::size_t at = std::min(result.received, ReductionRecord::kSize);
-      stored = std::min(data.size(), ReductionRecord::kSize - at);
-      std::copy_n(data.begin(), stored,
-                  result.record.bytes.begin() + static_cast<std::ptrdiff_t>(at));
-      result.received += data.size();
-    }
+    const std::string_view data = velto::BlockData(reply);
+    // Where this block goes; past the end of the record it is dropped.
+    const std::size_t at = std::min(result.received, ReductionRecord::kSize);
+    const std::size_t stored = std::min(data.size(), ReductionRecord::kSize - at);
+    std::copy_n(data.begin(), stored,
+                result.record.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    result.received += data.size();
     if (stored == 0 && ++result.idleBlocks >= kIdleBlockLimit) {
       // A reading that never ends: the printer is told to drop it.
       send(velto::kInterruptCommand);

@@ -45,7 +45,7 @@ int RunReading(const std::string& command, OutputFormat format, OutputFile& file
         failure = kNoAnswer;
         break;
       case ReplyKind::Block: {
-        const std::string_view data = BlockData(*reply);
+        const std::string_view data = velto::BlockData(*reply);
         const bool written = format == OutputFormat::Binary
                                  ? file.Write(data)
                                  : file.Write(data) && file.Write("\r\n");
@@ -66,11 +66,6 @@ int RunReading(const std::string& command, OutputFormat format, OutputFile& file
 }
 
 }  // namespace
-
-std::string_view BlockData(std::string_view reply) {
-  if (reply.size() <= velto::kBlockHeadLength || reply.back() != '}') return {};
-  return reply.substr(velto::kBlockHeadLength, reply.size() - velto::kBlockHeadLength - 1);
-}
 
 int RunCapture(const std::vector<std::string>& commands, OutputFormat format,
                const std::filesystem::path& output, bool append, const SendFn& send,

@@ -48,8 +48,4 @@ int RunCapture(const std::vector<std::string>& commands, OutputFormat format,
                const std::filesystem::path& output, bool append, const SendFn& send,
                CaptureReport* report = nullptr);
 
-// The data of a block reply: what follows the six-character head and comes
-// before the closing "}".
-std::string_view BlockData(std::string_view reply);
-
 }  // namespace drenix

@@ -1,7 +1,5 @@
 // The five calls a host makes. All state is process-wide; there is no
 // handle. drenix.h holds the tables of capture types and the results.
-#include <cstdlib>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -23,13 +21,8 @@ constexpr int32_t kBadArgument = -2;
 constexpr int32_t kBusy = -3;
 constexpr int32_t kNoSerialLibrary = -5;
 
-// One call at a time; a call that finds another running gets kBusy.
-std::mutex g_call;
-// The serial library once loaded, and whether this library has a link open.
-const SerialLibrary* g_lib = nullptr;
-bool g_open = false;
-
-void TellOutcome(int result, const CaptureReport& report, const std::filesystem::path& output) {
+void TellOutcome(int result, const CaptureReport& report, const std::filesystem::path& output,
+                 const std::string& linkFailure) {
   const std::string path = output.string();
   const std::string reply = report.lastReply.substr(0, 200);
   switch (result) {
@@ -46,6 +39,9 @@ void TellOutcome(int result, const CaptureReport& report, const std::filesystem:
     default:
       break;
   }
+  // What the serial library said of the line, when it did.
+  const std::string why =
+      linkFailure.empty() ? std::string("sem resposta, linha caída ou com ruído") : linkFailure;
   if (!reply.empty()) {
     velto::StderrLine("drenix",
                       "o ECF respondeu algo que não é uma resposta (%s); %s ficou como estava",
@@ -53,19 +49,16 @@ void TellOutcome(int result, const CaptureReport& report, const std::filesystem:
   } else if (report.keptPartial) {
     velto::StderrLine(
         "drenix",
-        "o ECF parou de responder (sem resposta, linha caída ou com ruído) depois de %d "
-        "bloco(s); os blocos recebidos ficaram em %s",
-        report.blocks, path.c_str());
+        "o ECF parou de responder (%s) depois de %d bloco(s); os blocos recebidos ficaram em %s",
+        why.c_str(), report.blocks, path.c_str());
   } else if (report.blocks > 0) {
     velto::StderrLine("drenix",
                       "o ECF parou de responder depois de %d bloco(s), e %s não pôde ser gravado",
                       report.blocks, path.c_str());
   } else {
-    velto::StderrLine(
-        "drenix",
-        "o ECF não respondeu ao pedido da leitura (sem resposta, linha caída ou com ruído); "
-        "%s ficou como estava",
-        path.c_str());
+    velto::StderrLine("drenix",
+                      "o ECF não respondeu ao pedido da leitura (%s); %s ficou como estava",
+                      why.c_str(), path.c_str());
   }
 }
 
@@ -89,30 +82,6 @@ std::string_view Text(const char* s) {
   return s == nullptr ? std::string_view() : std::string_view(s);
 }
 
-// A link left open when the process ends is closed before the serial
-// library's own state goes away: the serial library makes that state when a
-// link first opens and destroys it at exit, so this is registered only after
-// the first open and runs before it. (A call still running on another
-// thread then keeps its link.)
-bool g_closeAtExit = false;
-void CloseAtExit() {
-  std::unique_lock lock(g_call, std::try_to_lock);
-  if (!lock) return;
-  if (g_open && g_lib != nullptr) g_lib->close();
-  g_open = false;
-}
-
-bool EnsureSerialLibrary() {
-  if (g_lib != nullptr) return true;
-  g_lib = LoadSerialLibrary();
-  return g_lib != nullptr;
-}
-
-void CloseLink() {
-  if (g_open) g_lib->close();
-  g_open = false;
-}
-
 // Opens the link for OpenDllPorta and OpenDllECF: 1 opened, else a result.
 int32_t OpenLink(const char* call, int32_t port, int32_t baud, const char* id) {
   if (std::string why = BadIdentification(id); !why.empty()) return Refuse(call, why);
@@ -123,18 +92,15 @@ int32_t OpenLink(const char* call, int32_t port, int32_t baud, const char* id) {
     return Refuse(
         call, "velocidade " + std::to_string(baud) + " não é " + velto::LineSpeedsInWords(" nem "));
   }
-  if (!EnsureSerialLibrary()) return kNoSerialLibrary;
-  CloseLink();
-  if (!PrinterLink(*g_lib).Open(port, baud, id)) {
+  PrinterLink& link = TheLink();
+  if (!link.EnsureSerialLibrary()) return kNoSerialLibrary;
+  if (!link.Open(port, baud, id)) {
     // The serial library knows which device it tried and what the system said.
-    const std::string cause = g_lib->openFailure();
+    const std::string cause = link.serialLibrary()->openFailure();
     velto::StderrLine("drenix", "COM%d não pôde ser aberta%s", port,
                       cause.empty() ? "" : (" (" + cause + ")").c_str());
-    g_lib->close();
     return kNoAnswer;
   }
-  g_open = true;
-  if (!g_closeAtExit) g_closeAtExit = std::atexit(CloseAtExit) == 0;
   return kCaptured;
 }
 
@@ -151,16 +117,16 @@ int32_t Capture(const char* call, const std::optional<CapturePlan>& plan, const 
       return Refuse(call, "caminho " + Quoted(path) + ": só o drive c: existe neste sistema");
     }
   }
-  if (!g_open) {
+  PrinterLink& link = TheLink();
+  if (!link.open()) {
     velto::StderrLine("drenix", "nenhuma porta aberta: a leitura não foi pedida");
     return kNoAnswer;
   }
-  PrinterLink link(*g_lib);
   CaptureReport report;
   const int result = RunCapture(
       plan->commands, format, *output, append,
       [&](std::string_view command) { return link.Exchange(command, id); }, &report);
-  TellOutcome(result, report, *output);
+  TellOutcome(result, report, *output, link.lastFailure());
   return result;
 }
 
@@ -172,20 +138,20 @@ using namespace drenix;
 extern "C" {
 
 DRENIX_API int32_t DRENIX_CALL OpenDllPorta(int32_t port, int32_t baud, const char* id) {
-  std::unique_lock lock(g_call, std::try_to_lock);
+  const auto lock = TheLink().TryCall();
   if (!lock) return kBusy;
   return OpenLink("OpenDllPorta", port, baud, id);
 }
 
 DRENIX_API int32_t DRENIX_CALL OpenDllECF(char* /*reserved*/, int32_t port, int32_t baud,
                                           const char* id) {
-  std::unique_lock lock(g_call, std::try_to_lock);
+  const auto lock = TheLink().TryCall();
   if (!lock) return kBusy;
   const int32_t opened = OpenLink("OpenDllECF", port, baud, id);
   if (opened != kCaptured) return opened;
-  const int32_t speed = PrinterLink(*g_lib).FindSpeed();
+  const int32_t speed = TheLink().FindSpeed();
   if (speed <= 0) {
-    CloseLink();
+    TheLink().Close();
     return speed < 0 ? kNoAnswer : 0;
   }
   return speed;
@@ -193,7 +159,7 @@ DRENIX_API int32_t DRENIX_CALL OpenDllECF(char* /*reserved*/, int32_t port, int3
 
 DRENIX_API int32_t DRENIX_CALL CaptBinDllECF(int32_t type, const char* path, const char* id) {
   const auto today = LocalToday();
-  std::unique_lock lock(g_call, std::try_to_lock);
+  const auto lock = TheLink().TryCall();
   if (!lock) return kBusy;
   if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CaptBinDllECF", why);
   std::string why;
@@ -204,7 +170,7 @@ DRENIX_API int32_t DRENIX_CALL CaptBinDllECF(int32_t type, const char* path, con
 DRENIX_API int32_t DRENIX_CALL CaptTxtDllECF(int32_t type, const char* first, const char* last,
                                              const char* path, int32_t flag, const char* id) {
   const auto today = LocalToday();
-  std::unique_lock lock(g_call, std::try_to_lock);
+  const auto lock = TheLink().TryCall();
   if (!lock) return kBusy;
   if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CaptTxtDllECF", why);
   if (flag != 0 && flag != 1) {
@@ -217,12 +183,13 @@ DRENIX_API int32_t DRENIX_CALL CaptTxtDllECF(int32_t type, const char* first, co
 }
 
 DRENIX_API int32_t DRENIX_CALL CloseDllECF(int32_t flag, const char* id) {
-  std::unique_lock lock(g_call, std::try_to_lock);
+  const auto lock = TheLink().TryCall();
   if (!lock) return kBusy;
   if (std::string why = BadIdentification(id); !why.empty()) return Refuse("CloseDllECF", why);
-  if (!g_open) return 0;
-  if (flag != 0) PrinterLink(*g_lib).Exchange(velto::kInterruptCommand, id);
-  CloseLink();
+  PrinterLink& link = TheLink();
+  if (!link.open()) return 0;
+  if (flag != 0) link.Exchange(velto::kInterruptCommand, id);
+  link.Close();
   return 1;
 }
 

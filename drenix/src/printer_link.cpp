@@ -1,10 +1,11 @@
 #include "printer_link.h"
 
-#include <algorithm>
 #include <chrono>
-#include <vector>
+#include <cstdlib>
 
 #include "platform.h"
+#include "velto/command_exchange.h"
+#include "velto/cp1252.h"
 
 namespace drenix {
 namespace {
@@ -18,56 +19,67 @@ constexpr int kLogKilobytes = 500;
 
 // How long a printer may take to produce a block after acknowledging the
 // command. The serial library's notification ends the wait as soon as the
-// reply has arrived; the library is asked again at least this often anyway.
+// reply has arrived.
 constexpr std::chrono::seconds kReplyTime{10};
-constexpr std::chrono::milliseconds kLookAgain{100};
-
-// More frames than a printer ever leaves behind after an exchange.
-constexpr int kMostLeftovers = 1000;
-
-// The largest text the serial library hands over, and its terminating zero.
-constexpr int kReplySize = 4096 + 1;
 
 }  // namespace
 
+PrinterLink& TheLink() {
+  static PrinterLink& link = *new PrinterLink;  // still there for the close at exit
+  return link;
+}
+
+bool PrinterLink::EnsureSerialLibrary() {
+  if (lib_ == nullptr) lib_ = LoadSerialLibrary();
+  return lib_ != nullptr;
+}
+
+void PrinterLink::CloseAtExit() {
+  PrinterLink& link = TheLink();
+  // A call still running on another thread keeps its link.
+  const auto lock = link.TryCall();
+  if (lock) link.Close();
+}
+
 bool PrinterLink::Open(int port, int baud, const char* id) {
-  lib_.setTempoAck(kAckSeconds, id);
-  lib_.setTimeConexao(kConnectSeconds, kAttempts, id);
+  Close();
+  lib_->setTempoAck(kAckSeconds, id);
+  lib_->setTimeConexao(kConnectSeconds, kAttempts, id);
   // Before the link opens, so that its first notification already comes here.
-  lib_.getMessageOn(TheNotifications().WriteEnd(), id);
+  lib_->getMessageOn(TheNotifications().WriteEnd(), id);
   // Error dialogs stay off: failures reach the host as results.
-  return lib_.open(port, baud, kConnectSeconds, kLogKilobytes, 0, id) == 0;
+  if (lib_->open(port, baud, kConnectSeconds, kLogKilobytes, 0, id) != 0) {
+    lib_->close();
+    return false;
+  }
+  open_ = true;
+  // The serial library makes its state when a link first opens and destroys
+  // it at exit, so this is registered only after the first open and runs
+  // before that.
+  if (!closeAtExit_) closeAtExit_ = std::atexit(CloseAtExit) == 0;
+  return true;
 }
 
 int PrinterLink::FindSpeed() {
-  return lib_.getBaudRate();
+  return lib_->getBaudRate();
 }
 
 std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char* id) {
-  std::vector<char> buffer(kReplySize);
-  // A reply left over from an earlier exchange is not this command's; a
-  // printer that never stops sending them gets no command.
-  TheNotifications().Drain();
-  int leftovers = 0;
-  while (lib_.read(buffer.data(), kReplySize, id) > 0) {
-    if (++leftovers > kMostLeftovers) return std::nullopt;
-  }
-  if (lib_.write(command.data(), static_cast<int32_t>(command.size()), id) != 0) {
-    return std::nullopt;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + kReplyTime;
-  for (;;) {
-    const int32_t n = lib_.read(buffer.data(), kReplySize, id);
-    if (n > 0) return std::string(buffer.data(), static_cast<std::size_t>(n));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (n == -2 || left.count() <= 0) return std::nullopt;
-    TheNotifications().Wait(std::min(left, kLookAgain));
-  }
+  velto::SerialCalls calls;
+  calls.write = [&](const char* text, int count) { return lib_->write(text, count, id); };
+  calls.read = [&](char* buffer, int size) { return lib_->read(buffer, size, id); };
+  calls.linkFailure = [&] { return lib_->linkFailure(); };
+  calls.drainNotifications = [] { TheNotifications().Drain(); };
+  calls.awaitNotification = [](std::chrono::milliseconds most) { TheNotifications().Wait(most); };
+  const velto::Exchanged exchanged = velto::ExchangeCommand(calls, command, kReplyTime);
+  lastFailure_ = velto::Cp1252ToUtf8(exchanged.failure);
+  if (exchanged.end != velto::ExchangeEnd::kReply) return std::nullopt;
+  return exchanged.reply;
 }
 
 void PrinterLink::Close() {
-  lib_.close();
+  if (open_) lib_->close();
+  open_ = false;
 }
 
 }  // namespace drenix

@@ -1,7 +1,11 @@
-// The link to the printer through the serial library: open, find the speed,
-// exchange one command for its reply, close.
+// The link to the printer through the serial library: the library once
+// loaded, whether a link is open, the one-call-at-a-time rule of the
+// exported calls, and the calls on the link (open, find the speed, exchange
+// one command for its reply, close). The exports own the one link of the
+// process.
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,20 +16,43 @@ namespace drenix {
 
 class PrinterLink {
  public:
-  explicit PrinterLink(const SerialLibrary& lib) : lib_(lib) {}
+  // One exported call at a time: a call that finds another running is busy.
+  std::unique_lock<std::mutex> TryCall() { return std::unique_lock(call_, std::try_to_lock); }
 
-  // Opens COM port `port` at `baud` with this library's link settings.
+  // Loads the serial library the first time; false when it cannot be.
+  bool EnsureSerialLibrary();
+  const SerialLibrary* serialLibrary() const { return lib_; }
+  bool open() const { return open_; }
+
+  // Opens COM port `port` at `baud` with this library's link settings,
+  // closing any link this library had open. False when it did not open.
   bool Open(int port, int baud, const char* id);
   // The speed at which the printer answers (the link is left at it); 0 or
   // less when none.
   int FindSpeed();
   // Sends a command and waits for the printer's reply; empty when the
-  // command was not acknowledged or no reply came in time.
+  // command was not acknowledged or no reply came in time, the line was
+  // lost or the printer never stopped sending (lastFailure() then says so
+  // when the serial library did).
   std::optional<std::string> Exchange(std::string_view command, const char* id);
+  // The serial library's words for the last exchange that failed (UTF-8);
+  // empty when it gave none.
+  const std::string& lastFailure() const { return lastFailure_; }
+  // Closes the link if one is open.
   void Close();
 
  private:
-  const SerialLibrary& lib_;
+  // A link left open when the process ends is closed before the serial
+  // library's own state goes away.
+  static void CloseAtExit();
+
+  std::mutex call_;
+  const SerialLibrary* lib_ = nullptr;
+  bool open_ = false;
+  bool closeAtExit_ = false;
+  std::string lastFailure_;
 };
+
+PrinterLink& TheLink();
 
 }  // namespace drenix

@@ -40,6 +40,7 @@ const SerialLibrary* Load() {
     return nullptr;
   }
   Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);  // may be missing
+  Bind(library, lib.linkFailureText, "CabrixLinkFailure", 8);  // may be missing
   return &lib;
 }
 
@@ -50,6 +51,12 @@ std::string SerialLibrary::openFailure() const {
   char text[512] = {};
   openFailureText(text, sizeof text);
   return velto::Cp1252ToUtf8(text);
+}
+
+std::string SerialLibrary::linkFailure() const {
+  if (linkFailureText == nullptr) return {};
+  char text[512] = {};
+  return linkFailureText(text, sizeof text) > 0 ? std::string(text) : std::string();
 }
 
 const SerialLibrary* LoadSerialLibrary() {

@@ -29,9 +29,15 @@ struct SerialLibrary {
   // Why the last open failed (device and the system's reason); null in a
   // serial library that does not say.
   int32_t(DRENIX_SERIAL_CALL* openFailureText)(char* buffer, int32_t size);
+  // Why the link failed last (a line lost for good, a transmission stopped
+  // by a modem line); null in a serial library that does not say.
+  int32_t(DRENIX_SERIAL_CALL* linkFailureText)(char* buffer, int32_t size);
 
   // That text as UTF-8; empty when there is none.
   std::string openFailure() const;
+  // The link's failure as the serial library gives it (Windows-1252); empty
+  // when there is none.
+  std::string linkFailure() const;
 };
 
 // Loads the serial library once for the whole process and returns its calls;

@@ -3,6 +3,11 @@
  * One port at a time; the library keeps it as its own state, so no call
  * takes a handle. Texts are zero-terminated Windows-1252 bytes owned by the
  * caller.
+ *
+ * Threads: every call may come from any thread; the calls run one at a
+ * time (a call waits for the one running to end), so a caller must not
+ * expect FechaPorta to cut short an EnviaComando under way. Each call ends
+ * by its own deadline (EnviaComando's below), whatever the printer sends.
  */
 #ifndef PRNLINK_H
 #define PRNLINK_H
@@ -37,8 +42,13 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
  * line that has dropped, a printer that never stops sending, a command that
  * is empty, too long or sent with no port open - the reply is a refusal in
  * words: ".-COM<port> " (".----- " with no port open), what happened
- * (Windows-1252) and "}", such as ".-COM1 sem resposta do ECF em 5 s}".
- * Nothing is ever sent cut. */
+ * (Windows-1252) and "}", such as ".-COM1 sem resposta do ECF em 5 s}"; a
+ * line lost while the reply is awaited ends the call at once with the
+ * serial library's words ("... conexão perdida (...)"), a modem line that
+ * stays off names the line ("sem CTS: ..."). Nothing is ever sent cut.
+ * Deadline, set when the call starts: the serial library's for the write
+ * (3 attempts of 2.3 s each when nothing answers, with the modem lines on),
+ * then the time-out for the reply. */
 PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
 
 /* Why the last AbrePorta failed, in words (Windows-1252): the port, the

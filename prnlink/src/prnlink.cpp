@@ -3,6 +3,7 @@
 #include "prnlink.h"
 
 #include <cabrix.h>
+#include <cabrix_link_failure.h>
 #include <cabrix_open_failure.h>
 #include <algorithm>
 #include <chrono>
@@ -12,21 +13,19 @@
 #include <string>
 
 #include "velto/c_text.h"
+#include "velto/command_exchange.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 #include "velto/stderr_line.h"
 #include "wakeup_channel.h"
 
 namespace prnlink {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr char kId[] = "SERIAL";
-constexpr std::size_t kMaxCommand = 1200;  // what the console's send buffer holds
-constexpr std::size_t kMaxReply = 255;     // what the reply buffer's length byte counts
-constexpr int kFrameArea = 4096;           // a received frame's text always fits
-constexpr int kLogKilobytes = 500;         // the serial library's own log, size-limited
-constexpr int kAckSeconds = 2;             // a printer acknowledges at once; 2 is the least
+constexpr std::size_t kMaxReply = 255;  // what the reply buffer's length byte counts
+constexpr int kLogKilobytes = 500;      // the serial library's own log, size-limited
+constexpr int kAckSeconds = 2;          // a printer acknowledges at once; 2 is the least
 
 struct Link {
   std::mutex mutex;
@@ -48,35 +47,20 @@ void CloseLocked(Link& link) {
   link.port = 0;
 }
 
-// More frames than a printer ever leaves behind: one that keeps sending
-// them is not waited out.
-constexpr int kMostLeftovers = 1000;
-
-// Frames the printer sent after an earlier command's reply was given up on:
-// they must not be taken for the next command's reply. False when the
-// printer keeps sending them.
-bool DropLeftovers(Link& link) {
-  link.wakeups.drain();
-  char frame[kFrameArea];
-  int dropped = 0;
-  while (dropped <= kMostLeftovers && ECFReadSerial(frame, sizeof frame, kId) > 0) ++dropped;
-  if (dropped > 0)
-    velto::StderrLine("prnlink", "%d resposta(s) atrasada(s) descartada(s) antes do comando",
-                      dropped);
-  return dropped <= kMostLeftovers;
-}
-
-// The printer's next frame, waited for until the deadline; -1 when none came.
-int AwaitReply(Link& link, char* frame, int size) {
-  const auto deadline = Clock::now() + link.replyWait;
-  for (;;) {
-    const int n = ECFReadSerial(frame, size, kId);
-    if (n > 0) return n;
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return -1;
-    link.wakeups.wait(left);
-  }
+// The serial library's calls for one exchange, and the wait for its
+// notification on this link's channel.
+velto::SerialCalls CallsOf(Link& link) {
+  velto::SerialCalls calls;
+  calls.write = [](const char* text, int count) { return ECFWriteSerial(text, count, kId); };
+  calls.read = [](char* buffer, int size) { return ECFReadSerial(buffer, size, kId); };
+  calls.linkFailure = [] {
+    char text[512];
+    const int n = CabrixLinkFailure(text, sizeof text);
+    return n > 0 ? std::string(text) : std::string();
+  };
+  calls.drainNotifications = [&link] { link.wakeups.drain(); };
+  calls.awaitNotification = [&link](std::chrono::milliseconds most) { link.wakeups.wait(most); };
+  return calls;
 }
 
 // What the reply buffer holds when the printer gave no reply: a refusal in
@@ -150,47 +134,63 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
     FailureReply(reply, 0, "nenhuma porta aberta: comando n\xE3o enviado");
     return;
   }
-  const std::size_t length = command ? strnlen(command, prnlink::kMaxCommand + 1) : 0;
-  if (length == 0 || length > prnlink::kMaxCommand) {
+  const std::size_t length = command ? strnlen(command, velto::kMaxCommandLength + 1) : 0;
+  if (length == 0 || length > velto::kMaxCommandLength) {
+    const std::string limit = "mais de " + std::to_string(velto::kMaxCommandLength) + " caracteres";
     velto::StderrLine("prnlink", "comando não enviado: %s",
-                      length == 0 ? "texto vazio" : "mais de 1200 caracteres");
+                      length == 0 ? "texto vazio" : limit.c_str());
     FailureReply(reply, link.port,
                  length == 0 ? "comando vazio: n\xE3o enviado"
-                             : "comando com mais de 1200 caracteres: n\xE3o enviado");
+                             : ("comando com " + limit + ": n\xE3o enviado").c_str());
     return;
   }
-  if (!prnlink::DropLeftovers(link)) {
-    FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
-    return;
+  const velto::Exchanged exchanged = velto::ExchangeCommand(
+      prnlink::CallsOf(link), std::string_view(command, length), link.replyWait);
+  if (exchanged.leftovers > 0)
+    velto::StderrLine("prnlink", "%d resposta(s) atrasada(s) descartada(s) antes do comando",
+                      exchanged.leftovers);
+  const std::string failure = velto::Cp1252ToUtf8(exchanged.failure);
+  switch (exchanged.end) {
+    case velto::ExchangeEnd::kReply:
+      break;
+    case velto::ExchangeEnd::kNeverStops:
+      FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
+      return;
+    case velto::ExchangeEnd::kNotAcknowledged:
+      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando", link.port);
+      FailureReply(reply, link.port, "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)");
+      return;
+    case velto::ExchangeEnd::kTransmissionFailed:
+      velto::StderrLine("prnlink", "COM%d: falha na transmissão do comando (resultado %d)%s%s",
+                        link.port, exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
+      FailureReply(reply, link.port,
+                   exchanged.failure.empty()
+                       ? "falha na transmiss\xE3o do comando (linha ca\xED"
+                         "da ou porta perdida)"
+                       : ("falha na transmiss\xE3o do comando: " + exchanged.failure).c_str());
+      return;
+    case velto::ExchangeEnd::kLinkLost:
+      velto::StderrLine("prnlink", "COM%d: %s", link.port, failure.c_str());
+      FailureReply(reply, link.port, exchanged.failure.c_str());
+      return;
+    case velto::ExchangeEnd::kNoReply: {
+      velto::StderrLine("prnlink", "COM%d: sem resposta do ECF em %lld s", link.port,
+                        static_cast<long long>(link.replyWait.count()));
+      char words[64];
+      std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
+                    static_cast<long long>(link.replyWait.count()));
+      FailureReply(reply, link.port, words);
+      return;
+    }
   }
-  const int written = ECFWriteSerial(command, static_cast<int>(length), prnlink::kId);
-  if (written != 0) {
-    velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
-                      written);
-    FailureReply(reply, link.port,
-                 written == 1 ? "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)"
-                              : "falha na transmiss\xE3o do comando (linha ca\xED"
-                                "da ou porta perdida)");
-    return;
-  }
-  char frame[prnlink::kFrameArea];
-  const int n = prnlink::AwaitReply(link, frame, sizeof frame);
-  if (n < 0) {
-    velto::StderrLine("prnlink", "COM%d: sem resposta do ECF em %lld s", link.port,
-                      static_cast<long long>(link.replyWait.count()));
-    char words[64];
-    std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
-                  static_cast<long long>(link.replyWait.count()));
-    FailureReply(reply, link.port, words);
-    return;
-  }
-  const std::size_t kept = std::min<std::size_t>(static_cast<std::size_t>(n), prnlink::kMaxReply);
-  if (kept < static_cast<std::size_t>(n)) {
-    velto::StderrLine("prnlink", "COM%d: resposta de %d caracteres cortada em %zu", link.port, n,
-                      kept);
+  const std::string& text = exchanged.reply;
+  const std::size_t kept = std::min(text.size(), prnlink::kMaxReply);
+  if (kept < text.size()) {
+    velto::StderrLine("prnlink", "COM%d: resposta de %zu caracteres cortada em %zu", link.port,
+                      text.size(), kept);
   }
   reply[0] = static_cast<unsigned char>(kept);
-  std::memcpy(reply + 1, frame, kept);
+  std::memcpy(reply + 1, text.data(), kept);
 }
 
 PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size) {

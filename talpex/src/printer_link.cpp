@@ -17,7 +17,6 @@ namespace talpex::cli {
 
 namespace {
 
-constexpr std::size_t kSendBuffer = 1201;  // the console's SendBuffer: 1200 characters and a zero
 constexpr char kEsc = '\x1b';
 constexpr const char* kSerialId = "SERIAL";
 
@@ -63,11 +62,12 @@ bool PrinterLink::Open(const LinkOptions& options) {
 }
 
 std::string PrinterLink::Send(std::string_view command) {
-  char buffer[kSendBuffer] = {};
-  std::memcpy(buffer, command.data(), std::min(command.size(), kSendBuffer - 1));
+  // The whole command goes to the link, which refuses one longer than
+  // velto::kMaxCommandLength rather than send it cut.
+  const std::string buffer(command);
   if (options_.verbose) std::fprintf(stderr, "> %s\n", Shown(command).c_str());
   unsigned char reply[256] = {};
-  EnviaComando(buffer, reply);
+  EnviaComando(buffer.c_str(), reply);
   std::string text(reinterpret_cast<const char*>(reply + 1), reply[0]);
   if (options_.verbose) std::fprintf(stderr, "< %s\n", velto::Cp1252ToUtf8(text).c_str());
   return text;

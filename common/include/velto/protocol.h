@@ -36,9 +36,24 @@ constexpr bool IsLineSpeed(int baud) {
 // "9600, 19200, 38400, 57600", then `last` (" or ", " nem ") and "115200".
 std::string LineSpeedsInWords(std::string_view last);
 
+// The longest command the printer takes, ESC included: the console's send
+// buffer holds this many characters, and no part of the toolkit sends more.
+inline constexpr std::size_t kMaxCommandLength = 1200;
+
 // The head of a block of a reading: ".", "+" and four status characters;
 // the block's data follows up to the closing "}".
 inline constexpr std::size_t kBlockHeadLength = 6;
+
+// The data of a block of a reading: what follows the block's head, without
+// the closing "}" (a reply that does not close gives all that follows the
+// head). Empty for a reply no longer than its head. The data may itself hold
+// "}": only the last character closes the block.
+constexpr std::string_view BlockData(std::string_view reply) {
+  if (reply.size() <= kBlockHeadLength) return {};
+  std::string_view data = reply.substr(kBlockHeadLength);
+  if (data.ends_with('}')) data.remove_suffix(1);
+  return data;
+}
 
 // What a reply's head says: the character after its leading ".".
 enum class ReplyHead {
