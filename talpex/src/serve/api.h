@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ struct ApiResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::filesystem::path file;        // when set, the body is this file's content
   std::shared_ptr<Watcher> watcher;  // when set, the body is this event stream
+  std::function<void()> closed;      // told when the stream has ended
 };
 
 // What the service was started with, for the health answer.
@@ -56,9 +58,6 @@ struct ApiParts {
   // How long a request waits for the line.
   std::chrono::milliseconds wait{10000};
 };
-
-// The longest command text the printer takes, its ESC included.
-inline constexpr std::size_t kLongestCommand = 1200;
 
 class Api {
  public:

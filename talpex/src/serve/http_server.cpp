@@ -12,7 +12,8 @@ namespace talpex::serve {
 
 namespace {
 
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);  // a comment on a quiet event stream
+// A comment on a quiet event stream: a watcher gone is noticed by then.
+constexpr auto kKeepAliveEvery = std::chrono::seconds(5);
 constexpr int kBacklog = 128;  // connections waiting to be taken: every client of a busy shop
 
 // The library's server with its listening socket in reach: the library
@@ -56,7 +57,8 @@ void Answer(ApiResponse response, httplib::Response& res) {
     std::shared_ptr<Watcher> watcher = response.watcher;
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream", [watcher, first = true](std::size_t, httplib::DataSink& sink) mutable {
+        "text/event-stream",
+        [watcher, first = true](std::size_t, httplib::DataSink& sink) mutable {
           if (first) {
             // The stream is open: a watcher knows from here on it misses nothing.
             first = false;
@@ -70,6 +72,9 @@ void Answer(ApiResponse response, httplib::Response& res) {
           }
           const std::string text = next->empty() ? std::string(": still here\n\n") : *next;
           return sink.write(text.data(), text.size());
+        },
+        [closed = std::move(response.closed)](bool) {
+          if (closed) closed();
         });
     return;
   }

@@ -28,7 +28,7 @@ struct HttpOptions {
   std::size_t mostHeaders = 64;
   std::chrono::seconds readTimeout{5};  // a silent client is let go after this
   std::chrono::seconds writeTimeout{5};
-  int threads = 32;  // requests served at once (event streams included)
+  int threads = 48;  // requests served at once (event streams included)
 };
 
 class HttpServer {

@@ -280,7 +280,10 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   emulator_->SetFaults({.swallowEvery = 1});
   const Answer silent = Command(".23}");
   EXPECT_EQ(silent.status, 503) << silent.body;
-  EXPECT_EQ(silent.json()["error"], "no answer from the printer");
+  // The link's own words say why.
+  EXPECT_TRUE(
+      silent.json()["error"].get<std::string>().starts_with("no answer from the printer: COM1 "))
+      << silent.body;
   EXPECT_FALSE(Curl({base_ + "/v1/health"}).json()["answering"]);
   EXPECT_EQ(Journal().back()["outcome"], "no answer");
   emulator_->SetFaults({});
@@ -427,6 +430,47 @@ TEST_F(Serve, CapturesThroughTheService) {
   EXPECT_GT(printer_->blocks(), 0);
   // The line is free again.
   EXPECT_EQ(Command(".23}").status, 200);
+}
+
+// Event streams are bounded, and one whose watcher went away frees its place.
+TEST_F(Serve, EventStreamsGoneFreeTheirPlaces) {
+  Emulate();
+  Start();
+  auto open = [&] {
+    ChildProcess::Options o;
+    o.args = {Which("curl"), "-sSN", base_ + "/v1/events"};
+    o.readOutput = true;
+    auto watcher = std::make_unique<ChildProcess>(o);
+    const std::optional<std::string> first = watcher->ReadLine(60s);
+    return std::make_pair(std::move(watcher), first.value_or(""));
+  };
+  std::vector<std::unique_ptr<ChildProcess>> watchers;
+  for (int i = 0; i < 16; ++i) {
+    auto [watcher, first] = open();
+    ASSERT_EQ(first, ": talpex events") << i;
+    watchers.push_back(std::move(watcher));
+  }
+  EXPECT_NE(open().second.find("too many event streams"), std::string::npos);
+  watchers.front()->Signal(SIGKILL);
+  watchers.erase(watchers.begin());
+  // Its place is free once the service has written to it again: each
+  // command is an event for every stream.
+  bool reopened = false;
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       !reopened && std::chrono::steady_clock::now() < until;) {
+    ASSERT_EQ(Command(".23}").status, 200);
+    reopened = open().second == ": talpex events";
+  }
+  EXPECT_TRUE(reopened);
+  // The watchers still there see what is done.
+  ASSERT_EQ(Command(".23}").status, 200);
+  for (const auto& w : watchers) {
+    std::optional<std::string> line;
+    while ((line = w->ReadLine(60s)) &&
+           line->find("\"source\":\"POST /v1/commands\"") == std::string::npos) {
+    }
+    EXPECT_TRUE(line);
+  }
 }
 
 // Killed with SIGKILL while a command is on the line, the service loses no
