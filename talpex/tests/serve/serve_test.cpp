@@ -253,8 +253,9 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
        ".1001000000000150}", ".12N2" + std::string(40, ' ') + "1" + std::string(286, ' ') + "}"});
   const Answer sold = Command(sale);
   ASSERT_EQ(sold.status, 200) << sold.body;
-  ASSERT_EQ(sold.json()["results"].size(), 4u) << sold.body;
-  for (const Json& r : sold.json()["results"]) {
+  const Json results = sold.json()["results"];
+  ASSERT_EQ(results.size(), 4u) << sold.body;
+  for (const Json& r : results) {
     EXPECT_TRUE(r["accepted"]) << r;
     EXPECT_TRUE(r["reply"].get<std::string>().starts_with(".+")) << r;
   }
@@ -274,6 +275,15 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   for (const Answer* a : {&totals, &status, &reduction}) ASSERT_EQ(a->status, 200) << a->body;
   EXPECT_TRUE(Curl({base_ + "/v1/health"}).json()["last_reply"].is_string());
   EXPECT_EQ(Journal().size(), printer_->commands().size());
+
+  // The technician password of ESC.34 shows neither in the answer nor in
+  // the journal nor in the events.
+  const std::string regs = std::string(22, '1') + std::string(21, '2') + std::string(16, '3');
+  const Answer secret = Command(".34" + regs + "segredo" + std::string(23, ' ') + "}");
+  ASSERT_EQ(secret.status, 200) << secret.body;
+  EXPECT_EQ(secret.json()["command"], ".34" + regs + std::string(30, '*') + "}");
+  EXPECT_EQ(Journal().back()["command"], secret.json()["command"]);
+  EXPECT_NE(printer_->commands().back().find("segredo"), std::string::npos);
 
   // A printer that does not answer: 503 with the reason, and the health
   // says so until it answers again.
