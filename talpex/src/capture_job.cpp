@@ -7,7 +7,8 @@
 
 #include "capture/capture_file.h"
 #include "capture/capture_run.h"
-#include "page_driver.h"
+#include "commands/registry.h"
+#include "page/page_controls.h"
 #include "progress_line.h"
 #include "terminal.h"
 #include "velto/cp1252.h"
@@ -93,7 +94,7 @@ std::string Cp1252(const std::string& utf8) {
 }
 
 // The capture page as the operator leaves it before "&Enviar".
-std::string SetUpPage(PageDriver& page, const CaptureRequest& request) {
+std::string SetUpPage(PageControls& page, const CaptureRequest& request) {
   if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
   const bool ranged = request.mode != 1;
   if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
@@ -103,41 +104,46 @@ std::string SetUpPage(PageDriver& page, const CaptureRequest& request) {
     if (t && !velto::Utf8ToCp1252(*t))
       return "\"" + *t + "\" has no place in the printer's characters";
   }
-  page.Click("SN" + std::to_string(request.mode));
+  page.click("SN" + std::to_string(request.mode));
   if (request.simplified) page.setChecked("SnSimplicado", true);
   if (ranged) {
-    page.Enter("EdSnIni");  // the mode's defaults in the empty range fields
+    page.enter("EdSnIni");  // the mode's defaults in the empty range fields
     if (request.from) {
-      page.Type("EdSnIni", Cp1252(*request.from));
-      page.Leave("EdSnIni");
+      page.type("EdSnIni", Cp1252(*request.from));
+      page.leave("EdSnIni");
     }
     if (request.to) {
-      page.Type("EdSnFim", Cp1252(*request.to));
-      page.Leave("EdSnFim");
+      page.type("EdSnFim", Cp1252(*request.to));
+      page.leave("EdSnFim");
     }
   }
-  if (!page.messages().empty()) return "range: " + page.messages().front();
+  if (!page.messages.empty()) return "range: " + page.messages.front();
   return {};
+}
+
+// The capture page as the window starts it, with the console's settings.
+PageControls CapturePage(const ConsoleState& state) {
+  PageControls page(*FindCommand(65));
+  page.state = state;
+  return page;
 }
 
 }  // namespace
 
 std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(65, s);
+  PageControls page = CapturePage(state);
   return SetUpPage(page, request);
 }
 
 CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
                        const CaptureHooks& hooks) {
-  ConsoleState s = state;
-  PageDriver page(65, s);
+  PageControls page = CapturePage(state);
   CaptureOutcome out;
   if (std::string error = SetUpPage(page, request); !error.empty()) {
     out.said = error;
     return out;
   }
-  const Composition c = page.Compose();
+  const Composition c = page.compose();
 
   CommandLineView view;
   view.earlierKept = hooks.earlierKept;

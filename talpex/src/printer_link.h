@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "exit_codes.h"
+#include "link/prnlink_link.h"
 
 namespace talpex::cli {
 
@@ -42,6 +43,7 @@ class PrinterLink {
   std::string Send(std::string_view command);
 
  private:
+  PrnLink link_;
   LinkOptions options_;
   bool open_ = false;
 };

@@ -4,13 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "commands/registry.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
 #include "page/model_line.h"
-#include "page_driver.h"
+#include "page/page_controls.h"
 #include "reading_json.h"
 #include "velto/cp1252.h"
 
@@ -43,20 +45,31 @@ const char* LineName(LineCondition condition) {
 
 // The radio of the page's "Tipo" panel for a type, as the console offers it:
 // the model line enables only some.
-std::string TypeRadio(PageDriver& page, const std::string& type, const ConsoleState& state,
+std::string TypeRadio(const PageControls& page, const std::string& type, const ConsoleState& state,
                       std::string& error) {
   const std::string caption = type.empty() ? kNoTypeCaption : Upper(type);
-  const std::string radio = page.RadioWithCaption(caption);
-  if (radio.empty()) {
+  const FieldSpec* radio = nullptr;
+  for (const FieldSpec& f : page.page(0)->fields)
+    if (f.kind == FieldKind::Radio && caption == f.label) radio = &f;
+  if (radio == nullptr) {
     error = "no type \"" + type + "\" on this reading";
     return {};
   }
-  const LineCondition line = page.LineOf(radio);
+  const LineCondition line = radio->line;
   if (!Holds(line, state.line, state.qx)) {
     error = "type " + caption + " is only for " + LineName(line);
     return {};
   }
-  return radio;
+  return radio->name;
+}
+
+// The page of a reading as the window starts it, with the console's settings.
+PageControls ReadingPage(int number, const ConsoleState& state) {
+  const CommandPage* page = FindCommand(number);
+  if (page == nullptr) throw std::invalid_argument("no page for command " + std::to_string(number));
+  PageControls controls(*page);
+  controls.state = state;
+  return controls;
 }
 
 void Write(const std::string& text) {
@@ -94,19 +107,19 @@ using Decoder = std::optional<std::vector<DecodedField>> (*)(const std::string& 
 // checked before.
 Reading TypeReading(const SendFn& send, int number, const std::string& type,
                     const ConsoleState& options, Decoder decode) {
-  ConsoleState state = options;
-  PageDriver page(number, state);
+  PageControls page = ReadingPage(number, options);
   std::string error;
-  page.Click(TypeRadio(page, type, state, error));
+  page.click(TypeRadio(page, type, page.state, error));
   Reading r;
-  r.command = page.Compose().text;
+  r.command = page.compose().text;
   r.reply = send(r.command);
   if (KindOf(r.reply) != ReplyKind::Accepted) {
     r.kind = KindOfReading(r.reply);
     return r;
   }
   r.asReply = decode == nullptr;
-  if (decode != nullptr) r.fields = decode(r.reply, state).value_or(std::vector<DecodedField>{});
+  if (decode != nullptr)
+    r.fields = decode(r.reply, page.state).value_or(std::vector<DecodedField>{});
   return r;
 }
 
@@ -147,10 +160,9 @@ std::string Selection(const std::string& text) {
 }  // namespace
 
 std::string CheckReadingType(int command, const std::string& type, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(command, s);
+  const PageControls page = ReadingPage(command, state);
   std::string error;
-  TypeRadio(page, type, s, error);
+  TypeRadio(page, type, page.state, error);
   return error;
 }
 
@@ -183,12 +195,11 @@ Reading ReadTables(const SendFn& send, const std::string& type, const ConsoleSta
 
 Reading ReadReduction(const SendFn& send, const std::string& from, const std::string& to,
                       const ConsoleState& options) {
-  ConsoleState state = options;
-  PageDriver page(59, state);
-  page.Type("SelecaoInicial59", Selection(from));
-  page.Type("SelecaoFinal59", Selection(to));
+  PageControls page = ReadingPage(59, options);
+  page.type("SelecaoInicial59", Selection(from));
+  page.type("SelecaoFinal59", Selection(to));
   Reading r;
-  r.command = page.Compose().text;
+  r.command = page.compose().text;
   const ReductionRetrieval retrieval = RetrieveReductionData(r.command, send);
   r.reply = retrieval.lastReply;
   if (!retrieval.complete()) {

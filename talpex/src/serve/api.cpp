@@ -98,11 +98,6 @@ std::optional<std::string> CommandOf(const Json& text, std::string& error) {
     error = "\"" + typed + "\": " + why;
     return std::nullopt;
   }
-  if (command->size() > velto::kMaxCommandLength) {
-    error = "a command of " + std::to_string(command->size()) +
-            " characters; the printer takes at most " + std::to_string(velto::kMaxCommandLength);
-    return std::nullopt;
-  }
   return command;
 }
 

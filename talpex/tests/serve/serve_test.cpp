@@ -683,7 +683,7 @@ TEST_F(Serve, BadRequestsAreTurnedAwayWithAReason) {
         {"path", "/v1/commands"},
         {"body", {{"text", "." + std::string(1198, '9') + "}"}}}},
        400,
-       "at most 1200"},
+       "more than the 1200"},
       {{{"method", "POST"}, {"path", "/v1/commands"}, {"body", {{"text", ".08\xE4\xB8\xAD}"}}}},
        400,
        "character set"},
