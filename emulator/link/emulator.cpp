@@ -60,6 +60,7 @@ struct Emulator::Impl {
   std::uint64_t faultFrames = 0;     // intact host frames since the faults were set
   std::uint64_t faultReplies = 0;    // reply frames sent since the faults were set
   std::uint64_t faultExchanges = 0;  // exchanges on this connection since the faults were set
+  bool streaming = false;            // --stream-after: frameless bytes without end on this line
   EmulatorStats stats;
 
   // The emulator's thread alone.
@@ -111,6 +112,7 @@ struct Emulator::Impl {
       std::lock_guard lock(mutex);
       slavePath = fresh->path();
       faultExchanges = 0;
+      streaming = false;
       ++stats.lines;
     }
     line = std::move(fresh);
@@ -158,6 +160,10 @@ struct Emulator::Impl {
         const auto deadline = NextDeadline();
         if (!SleepUntil(waker, deadline ? std::min(busy, *deadline) : busy)) return;
       }
+      if (Streaming()) {
+        if (!Stream(buffer)) return;
+        continue;
+      }
       auto result = line->Wait(waker, NextDeadline());
       if (result == SerialLine::WaitResult::Woken) return;
       if (result == SerialLine::WaitResult::Readable) {
@@ -174,6 +180,29 @@ struct Emulator::Impl {
       }
       Advance();
     }
+  }
+
+  bool Streaming() const {
+    std::lock_guard lock(mutex);
+    return streaming;
+  }
+
+  // One burst of the stream: what the host sent is read and dropped, and a
+  // chunk of bytes that never make a frame goes out, paced as any other.
+  // False when the emulator is stopping.
+  bool Stream(std::vector<std::uint8_t>& buffer) {
+    static const std::vector<std::uint8_t> kFrameless(64, 'x');
+    const auto result = line->Wait(waker, Clock::now());
+    if (result == SerialLine::WaitResult::Woken) return false;
+    if (result == SerialLine::WaitResult::Readable) {
+      const long n = line->Read(buffer);
+      if (n > 0) Count(&EmulatorStats::bytesIn, static_cast<std::uint64_t>(n));
+    }
+    if (result == SerialLine::WaitResult::HungUp || line->HungUp()) {
+      OnHangUp();
+      return true;
+    }
+    return Send(kFrameless);
   }
 
   std::optional<Clock::time_point> NextDeadline() const {
@@ -384,12 +413,16 @@ struct Emulator::Impl {
   // A command has been answered (or given up): the line may now be dropped.
   void ExchangeDone() {
     bool drop = false;
+    bool startStream = false;
     {
       std::lock_guard lock(mutex);
       const std::uint64_t n = ++faultExchanges;
       drop = faults.dropAfter != 0 && n % faults.dropAfter == 0;
       if (drop) ++stats.drops;
+      startStream = faults.streamAfter != 0 && n >= faults.streamAfter && !streaming;
+      if (startStream) streaming = true;
     }
+    if (startStream) Log("emulator: frameless bytes without end from here on");
     if (drop) Drop();
   }
 
@@ -480,6 +513,7 @@ void Emulator::SetFaults(const Faults& faults) {
   impl_->faultFrames = 0;
   impl_->faultReplies = 0;
   impl_->faultExchanges = 0;
+  impl_->streaming = false;
 }
 
 Faults Emulator::GetFaults() const {
