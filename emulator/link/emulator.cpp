@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -53,6 +54,7 @@ struct Emulator::Impl {
 
   // Shared with other threads, under mutex.
   mutable std::mutex mutex;
+  mutable std::condition_variable statsChanged;  // every count
   std::string slavePath;
   Faults faults;
   std::uint64_t faultFrames = 0;     // intact host frames since the faults were set
@@ -85,8 +87,11 @@ struct Emulator::Impl {
   }
 
   void Count(std::uint64_t EmulatorStats::*field, std::uint64_t n = 1) {
-    std::lock_guard lock(mutex);
-    stats.*field += n;
+    {
+      std::lock_guard lock(mutex);
+      stats.*field += n;
+    }
+    statsChanged.notify_all();
   }
 
   Faults CurrentFaults() const {
@@ -485,6 +490,12 @@ Faults Emulator::GetFaults() const {
 EmulatorStats Emulator::Stats() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->stats;
+}
+
+bool Emulator::AwaitStats(const std::function<bool(const EmulatorStats&)>& done,
+                          std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->statsChanged.wait_for(lock, timeout, [&] { return done(impl_->stats); });
 }
 
 }  // namespace velto::emu
