@@ -6,9 +6,12 @@
 #   scripts/bench.sh             the full run (a few minutes, and some ten for the service)
 #   scripts/bench.sh --quick     a short run, to see that it works
 #   scripts/bench.sh --serve-only  only talpex serve's table (with --quick: a short run)
+#   scripts/bench.sh --windows   the Windows package's rows: the console's start
+#                                under Wine, the installer's size (bench/windows.sh)
 # Never part of the test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --windows ]; then exec bash bench/windows.sh; fi
 bash scripts/install-deps.sh
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$(nproc)" --target talpex-bench talpex-serve-bench

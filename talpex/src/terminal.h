@@ -1,5 +1,5 @@
 // What talpex needs of the terminal and the system: Ctrl-C during a capture,
-// and whether standard error is a terminal.
+// whether standard error is a terminal, and the system's name of a port.
 #pragma once
 
 namespace talpex::cli {
@@ -13,6 +13,13 @@ void CatchInterrupt();
 // Ctrl-C was pressed since CatchInterrupt.
 bool Interrupted();
 
+// What the first Ctrl-C also does, on a thread of its own (not in a signal
+// handler): ends a command under way. None: nothing more.
+void OnInterrupt(void (*action)());
+
 bool StderrIsTerminal();
+
+// Which device COM port n is on this system, as the help says it.
+const char* PortHelp();
 
 }  // namespace talpex::cli

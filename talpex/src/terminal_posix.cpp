@@ -18,6 +18,7 @@ namespace talpex::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<void (*)()> onInterrupt{nullptr};
 
 }  // namespace
 
@@ -31,6 +32,7 @@ void CatchInterrupt() {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
       if (interrupted.exchange(true)) std::_Exit(kInterrupted);  // the second Ctrl-C
+      if (auto* action = onInterrupt.load()) action();
     }
   }).detach();
 }
@@ -39,8 +41,17 @@ bool Interrupted() {
   return interrupted.load();
 }
 
+void OnInterrupt(void (*action)()) {
+  onInterrupt = action;
+  if (action != nullptr && interrupted.load()) action();
+}
+
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+const char* PortHelp() {
+  return "COM port n, 1 to 16 (or COMn): the device CABRIX_COM<n> names, else /dev/ttyS<n-1>";
 }
 
 }  // namespace talpex::cli

@@ -295,6 +295,13 @@ ApiResponse Api::Reading(const ApiRequest& request, const std::string& which) {
                                              : cli::ReadTables(send, type, state);
   turn.reset();
   Json out = cli::ReadingJson(r.command, r.reply, r.fields);
+  if (!r.stopped.empty() && journalError.empty()) {
+    // The printer never ended its reading: what came, and that it was dropped.
+    Json withError;
+    withError["error"] = r.stopped;
+    withError.update(out);
+    return JsonResponse(502, withError);
+  }
   if (!journalError.empty() || r.kind == ReplyKind::NoAnswer) {
     Json withError;
     withError["error"] = journalError.empty() ? NoAnswerReason(r.reply) : journalError;
