@@ -10,7 +10,6 @@
 #include "readings.h"
 #include "velto/cp1252.h"
 #include "velto/protocol.h"
-#include "velto/secret_mask.h"
 
 namespace talpex::serve {
 
@@ -108,14 +107,6 @@ std::string NoAnswerReason(std::string_view reply) {
   if (!words) return "no answer from the printer";
   return "no answer from the printer: " +
          velto::Cp1252ToUtf8(words->code + (words->text.empty() ? "" : " " + words->text));
-}
-
-// A command as answers and events show it: without its ESC, the technician
-// password masked, UTF-8.
-std::string Shown(std::string_view command) {
-  std::string text = velto::MaskSecrets(command);
-  if (!text.empty() && text.front() == '\x1b') text.erase(0, 1);
-  return velto::Cp1252ToUtf8(text);
 }
 
 std::optional<int> Number(std::string_view text) {
@@ -242,7 +233,7 @@ ApiResponse Api::Commands(const ApiRequest& request) {
     const Exchanged x =
         parts_.line.Exchange(command, request.client, request.method + " " + request.path);
     Json result;
-    result["command"] = Shown(command);
+    result["command"] = Logged(command);
     result["reply"] = velto::Cp1252ToUtf8(x.reply);
     result["accepted"] = x.kind == ReplyKind::Accepted;
     result["journal"] = x.journalId;
