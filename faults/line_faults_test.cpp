@@ -110,6 +110,26 @@ TEST_F(FaultTest, ASilentPrinterCostsThreeAcknowledgementWaitsAndNoMore) {
   EXPECT_TRUE(Send("\x1b.23}").starts_with(".+"));
 }
 
+// A line that streams bytes which never make a frame (a wrong device on the
+// port, a noisy cable): the command ends by its own deadline all the same.
+TEST_F(FaultTest, BytesWithoutEndOnTheLineDoNotHoldTheCommand) {
+  StartEmulator({.streamAfter = 1});  // unpaced: as fast as the line takes them
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  ASSERT_TRUE(Send("\x1b.23}").starts_with(".+"));
+  std::string reply = "unset";
+  const auto t0 = Clock::now();
+  StderrOf([&] { reply = Send("\x1b.23}"); });
+  const double took = SecondsSince(t0);
+  EXPECT_EQ(reply, kNotConfirmed);
+  // Three waits for an ACK that never comes, whatever keeps arriving.
+  EXPECT_LT(took, 3 * 2.3 + 3.0);
+  std::printf(
+      "MEASURED: local line, frameless bytes forever, prnlink: %.2f s against a deadline "
+      "of 6.9 s\n",
+      took);
+  EXPECT_GT(emulator_->Stats().bytesOut, 1000u);
+}
+
 TEST_F(FaultTest, ADroppedLineEndsTheCommandAtOnceAndAReopenedPortWorks) {
   StartEmulator({.dropAfter = 3});
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);

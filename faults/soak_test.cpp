@@ -77,6 +77,10 @@ TEST_F(FaultTest, TenThousandCommandsLoseNoReplyAndLeakNothing) {
   if (kResidentMemoryMeansSomething) {
     EXPECT_LT(after.residentKb - before.residentKb, 2048) << "KB of resident memory gained";
   }
+  // The last reply's ACK left before the port closed; the emulator counts it
+  // once it has read it from the line.
+  EXPECT_TRUE(emulator_->AwaitStats(
+      [](const emu::EmulatorStats& s) { return s.repliesAcked >= 10201; }, 10s));
   const auto stats = emulator_->Stats();
   EXPECT_EQ(stats.naksSent + stats.hostNaks + stats.repliesAbandoned, 0u);
   EXPECT_EQ(stats.repliesAcked, 10201u);

@@ -11,6 +11,7 @@
 
 #include "framing.h"
 #include "fuzz_target.h"
+#include "line_io.h"
 #include "link.h"
 #include "platform.h"
 #include "port.h"

@@ -9,6 +9,9 @@
 #include <prnlink.h>
 #include <stdlib.h>
 
+#include <signal.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -239,6 +242,60 @@ TEST_F(HostileProgram, TalpexSendSaysAtOnceThatTheConnectionWasLost) {
   // Well before the 5 s the printer had to answer.
   EXPECT_LT(run.seconds, 2.0 + kMargin);
   Measured("socket, reset in the middle of a reply, talpex send", run.seconds, 2.0);
+}
+
+// Ctrl-C while the printer has gone silent in the middle of a capture: the
+// run ends within half a second, tells the printer once to drop the reading,
+// keeps every block and exits 130.
+TEST_F(HostileProgram, CtrlCInASilenceEndsTheCaptureAtOnce) {
+  constexpr int kServed = 6;  // the first block's command and five continuations
+  Serve(Kind::kRaw, Mode::kSilent, kServed, false, bench::SequencePrinter(2));
+  const fs::path out = root_ / "tape.txt";
+  bench::ChildProcess::Options o;
+  o.args = {TALPEX_PROGRAM, "--timeout", "5", "capture", "4", "-o", out.string()};
+  o.env = {{"CABRIX_COM1", server_->Url()}, {"TMPDIR", root_.string()}};
+  o.folder = root_.string();
+  o.readOutput = true;
+  o.errorFile = (root_ / "stderr.txt").string();
+  bench::ChildProcess child(o);
+  ASSERT_TRUE(server_->AwaitHostile());  // the printer has gone silent
+  const auto signalled = Clock::now();
+  child.Signal(SIGINT);
+  while (child.ReadLine(10s)) {
+  }
+  const auto end = child.Wait(10s);
+  const double seconds = Since(signalled);
+  EXPECT_EQ(end.status, 130) << ReadFile(o.errorFile);
+  EXPECT_LT(seconds, 0.5 + kMargin);
+  Measured("socket, Ctrl-C in a silence, talpex capture", seconds, 0.5);
+  // Every block served is in the file.
+  const std::string file = ReadFile(out);
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), kServed) << file;
+  // The interruption went out once, after the command the printer left
+  // unanswered (and its retransmissions).
+  const std::vector<std::string> after = server_->HostileCommands();
+  EXPECT_EQ(std::count(after.begin(), after.end(), "\x1b.41N}"), 1);
+  EXPECT_EQ(after.front(), "\x1b.++}");
+}
+
+// A printer that answers every continuation of the reduction data with an
+// empty block, for ever.
+class EndlessReading : public emu::Printer {
+ public:
+  std::string Execute(std::string_view) override { return ".+0000}"; }
+};
+
+// talpex reduction against a printer that never ends its reading: the
+// console's own explanation and an exit code of its own.
+TEST_F(HostileProgram, TalpexReductionThatNeverEndsSaysSo) {
+  Serve(Kind::kRaw, Mode::kSilent, 1 << 30, false, std::make_unique<EndlessReading>());
+  const Run run = Start({TALPEX_PROGRAM, "reduction", "--from", "0001", "--to", "0002"});
+  EXPECT_EQ(run.end.status, 6) << run.err;
+  EXPECT_NE(run.err.find("talpex: A leitura dos dados das reduções foi interrompida: o ECF "
+                         "enviou 64 blocos (0 bytes de dados) sem terminar"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out, ".+0000}\n");
 }
 
 // Random bytes in the middle of capturetest's sequence: the capture under

@@ -74,6 +74,12 @@ class HostileServer {
            "://127.0.0.1:" + std::to_string(port_);
   }
 
+  // The command texts received once the server had turned hostile.
+  std::vector<std::string> HostileCommands() {
+    std::lock_guard g(m_);
+    return hostileCommands_;
+  }
+
   // Waits (at most 20 s) until the server has turned hostile; the moment it
   // did.
   bool AwaitHostile(Clock::time_point* when = nullptr) {
@@ -261,6 +267,8 @@ class HostileServer {
         Send(fd, AsData(out));
       } else {
         TurnHostile();
+        std::lock_guard g(m_);
+        hostileCommands_.emplace_back(text.begin(), text.end());
       }
       return;
     }
@@ -317,6 +325,7 @@ class HostileServer {
   std::condition_variable changed_;
   bool hostile_ = false;
   Clock::time_point hostileAt_{};
+  std::vector<std::string> hostileCommands_;
 };
 
 }  // namespace velto::network

@@ -223,10 +223,9 @@ TEST_F(NetworkTest, ACommandThatMeetsADroppedConnectionFailsAtOnceInWords) {
   const std::string err = StderrOf([&] { reply = Send("\x1b.23}"); });
   // The writes fail at once, as on a dropped local line.
   EXPECT_LT(SecondsSince(t0), 1.0);
-  EXPECT_EQ(reply,
-            ".-COM1 falha na transmiss\xE3o do comando (linha ca\xED"
-            "da ou porta perdida)}");
+  // The reply says what the log says: the connection was lost.
   const std::string lost = "ERRO DE REDE - porta " + server_->Url() + ": conex\xE3o perdida (";
+  EXPECT_TRUE(reply.starts_with(".-COM1 falha na transmiss\xE3o do comando: " + lost)) << reply;
   EXPECT_NE(Log().find(lost), std::string::npos) << Log();
   FechaPorta(1);
 

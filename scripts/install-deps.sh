@@ -11,7 +11,7 @@ packages=(
   libcpp-httplib-dev libssl-dev openssl curl
   clang clang-format libclang-rt-14-dev
   xvfb xauth
-  help2man go-md2man man-db dpkg-dev
+  help2man go-md2man man-db dpkg-dev lintian
   locales
   ser2net
 )

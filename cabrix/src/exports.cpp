@@ -11,13 +11,17 @@
 #include <mutex>
 #include <string>
 
+#include "baud_discovery.h"
 #include "binary_lock.h"
 #include "cabrix.h"
+#include "cabrix_cancel.h"
 #include "cabrix_dialog.h"
 #include "cabrix_link_failure.h"
 #include "cabrix_open_failure.h"
 #include "framing.h"
+#include "hand_over.h"
 #include "link.h"
+#include "link_lifecycle.h"
 #include "log.h"
 #include "platform.h"
 #include "text_format.h"
@@ -266,6 +270,10 @@ CABRIX_API void CABRIX_CALL CabrixSetDialogHandler(CabrixDialogHandler handler) 
 CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
   const std::string utf8 = OpenFailure(TheLink());
   return velto::CopyToCaller(velto::Utf8ToCp1252(utf8).value_or(utf8), buffer, size);
+}
+
+CABRIX_API void CABRIX_CALL CabrixCancelWrite(void) {
+  CancelFrame(TheLink());
 }
 
 CABRIX_API int CABRIX_CALL CabrixLinkFailure(char* buffer, int size) {

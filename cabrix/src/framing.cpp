@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "binary_lock.h"
+#include "line_io.h"
 #include "link.h"
 #include "log.h"
 #include "platform.h"
@@ -25,7 +26,9 @@ void AppendToAssembly(Reception& r, std::uint8_t c) {
 }
 
 void SendAnswer(Link& link, std::uint8_t answer) {
-  const int n = TransmitBytes(link, &answer, 1);
+  // Sent even when the link is closing: the host may already hold the frame
+  // it answers, and the printer counts on its ACK.
+  const int n = TransmitBytes(link, &answer, 1, nullptr, 0, /*finishOnStop=*/true);
   if (n > 0) {
     const char* text = answer == velto::kACK ? "<ACK>" : "<NAK>";
     WriteLog(link, kAckSent, text, 5);

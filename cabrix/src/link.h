@@ -6,6 +6,7 @@
 
 #include "binary_lock.h"
 #include "framing.h"
+#include "hand_over.h"
 #include "link_failure.h"
 #include "log.h"
 #include "port.h"

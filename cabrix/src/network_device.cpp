@@ -380,6 +380,11 @@ class NetworkDevice final : public SerialDevice {
 
 }  // namespace
 
+std::unique_ptr<SerialDevice> MakeNetworkDevice(const PortUrl& url,
+                                                std::unique_ptr<NetSocket> socket) {
+  return std::make_unique<NetworkDevice>(url, std::move(socket));
+}
+
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const PortUrl& url, std::string* failure) {
   ConnectFailure why;
   auto socket = ConnectSocket(url.host, url.port, kConnectMs, &why);

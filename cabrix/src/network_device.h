@@ -21,6 +21,14 @@ inline constexpr int kSendMs = 1000;         // room to send, as for a local lin
 // Null on failure, with the log line in *failure.
 std::unique_ptr<SerialDevice> OpenNetworkDevice(const PortUrl& url, std::string* failure);
 
+class NetSocket;
+
+// The device over a connection already made, without the open's
+// negotiation: what a fuzz target drives with a connection that replays a
+// stream.
+std::unique_ptr<SerialDevice> MakeNetworkDevice(const PortUrl& url,
+                                                std::unique_ptr<NetSocket> socket);
+
 // Opens a device named by a URL: a malformed one fails with its log line in
 // *failure.
 std::unique_ptr<SerialDevice> OpenUrlDevice(const std::string& name, std::string* failure);

@@ -1,7 +1,7 @@
 // The port driver: sixteen ports by index (COM number minus 1), each routine
-// with its result codes, the reporting layer that logs their failures, and
-// the two line-level routines that move bytes while watching the modem
-// lines.
+// with its result codes. The reporting layer that logs their failures is
+// port_reporting.h; the line-level routines that move bytes while watching
+// the modem lines are line_io.h.
 #pragma once
 
 #include <array>
@@ -98,31 +98,14 @@ std::uint32_t BaudOfCode(int code);
 bool WaitPortInput(Link& link, int timeoutMs);
 void WakePort(Link& link);
 
-// Reporting layer: on the port of the open link, logs a failure and returns
-// false or nothing for it; otherwise the routine's own value.
-bool ReportBaud(Link& link, int p, std::uint32_t rate);
-bool ReportParms(Link& link, int p);
-bool ReportDtrOn(Link& link);
-bool ReportRtsOn(Link& link);
-bool ReportRtsOff(Link& link);
-std::optional<int> ReportCts(Link& link);
-std::optional<int> ReportDsr(Link& link);
-std::optional<int> ReportTxQue(Link& link);
-std::optional<int> ReportRxQue(Link& link);
-bool ReportRxClear(Link& link);
-
 // Why the link's port has lost its device for good (a connection that
 // ended); empty while it holds.
 std::string LostReason(Link& link);
 
-// Line level. TransmitBytes: count when all were written, -1 on failure,
-// with the reason in *why when given (a modem line that stayed off, the
-// device's failure). Its waits for the modem lines end by `deadline` (a
-// tick; 0 none) at the latest.
-// ReceiveBytes: bytes stored (a zero follows), -1 on port failure, 0 when a
-// line error dropped the batch.
-int TransmitBytes(Link& link, const std::uint8_t* bytes, int count, std::string* why = nullptr,
-                  std::uint32_t deadline = 0);
-int ReceiveBytes(Link& link, std::uint8_t* buffer, int limit);
+// The baud code of a line speed (9600's for any rate that is none).
+int BaudCodeOf(std::uint32_t rate);
+
+// Sleeps for about one byte time on port p's line, at least 50 microseconds.
+void SleepByteTime(Link& link, int p);
 
 }  // namespace cabrix

@@ -3,22 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "binary_lock.h"
 #include "cabrix.h"
 #include "framing.h"
+#include "hand_over.h"
+#include "line_io.h"
 #include "link.h"
 #include "log.h"
 #include "log_secrets.h"
 #include "platform.h"
 #include "port.h"
 #include "text_format.h"
-#include "velto/protocol.h"
+#include "ticks.h"
 
 namespace cabrix {
 
@@ -32,33 +30,11 @@ constexpr std::uint32_t kLongestWaitMs = 1000;
 // follows it.
 constexpr int kFramePauseMs = 20;
 
-// Tick comparisons that survive the tick's wrap-around.
-bool Reached(std::uint32_t now, std::uint32_t deadline) {
-  return static_cast<std::int32_t>(now - deadline) >= 0;
-}
-
-// Milliseconds from now to a deadline, 0 once it is reached.
-std::uint32_t Until(std::uint32_t now, std::uint32_t deadline) {
-  return Reached(now, deadline) ? 0 : deadline - now;
-}
-
 // Sleeps, or less when the stop request comes.
 void SleepUnlessStopped(Link& link, unsigned ms) {
   WorkerState& w = link.worker;
   std::unique_lock g(w.mutex);
   w.changed.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.stop.load(); });
-}
-
-// The longest a frame may be in hand, from its hand-over to the worker to
-// its last answer: every attempt may wait for both modem lines, send, wait
-// for the answer and pause after a NAK or a failure; one second more for
-// the worker's own cycle.
-std::uint32_t FrameTimeMs(const LineRules& rules) {
-  const auto attempts = static_cast<std::uint32_t>(std::max(rules.retryLimit, 1));
-  const std::uint32_t attempt =
-      2u * static_cast<std::uint32_t>(std::max(rules.connectTime, 0)) * 1000u +
-      rules.ackTime * 1000u + 300u + 500u + 100u;
-  return attempts * attempt + 1000u;
 }
 
 void FrameDone(Link& link) {
@@ -148,6 +124,10 @@ void Transmit(Link& link) {
     if (!Reached(frameDeadline, deadline)) deadline = frameDeadline;
     for (;;) {
       if (link.worker.stop.load()) break;
+      if (h.cancel.load()) {
+        FrameDone(link);
+        break;
+      }
       PollReceive(link);
       const std::uint8_t ack = h.lastAck.load();
       if (ack != 0) {
@@ -201,14 +181,17 @@ Next LockedCycle(Link& link) {
   NoteLostLine(link);
   const HandOver& h = link.handOver;
   if (h.pending.load() && h.attempt.load() != 0) {
-    if (Reached(TickMs(), h.deadline.load())) {
-      FrameDone(link);  // its time is up, answered or not
+    // A frame given up goes out once at most, and is not waited for.
+    if ((h.cancel.load() && h.attempt.load() > 1) || Reached(TickMs(), h.deadline.load())) {
+      FrameDone(link);  // given up, or its time is up, answered or not
     } else {
       Transmit(link);
     }
   }
   return received ? Next::kLookAgain : Next::kAwaitEvent;
 }
+
+}  // namespace
 
 void WorkerMain(Link& link) {
   WorkerState& w = link.worker;
@@ -241,40 +224,6 @@ void WorkerMain(Link& link) {
   w.Notify();
 }
 
-// The order the discovery tries the speeds in: the fastest first, then the
-// others from the slowest up.
-constexpr auto kDiscoveryOrder = [] {
-  std::array<int, velto::kLineSpeeds.size()> order{};
-  order[0] = velto::kLineSpeeds.back();
-  for (std::size_t i = 0; i + 1 < velto::kLineSpeeds.size(); ++i) {
-    order[i + 1] = velto::kLineSpeeds[i];
-  }
-  return order;
-}();
-
-// Frames dropped at most before each probe of the baud discovery.
-constexpr int kMostDropped = 50;
-
-// The discovery's rules in force over a scope.
-class ProbeRules {
- public:
-  ProbeRules(WorkerState& worker, const LineRules& rules) : worker_(worker) {
-    std::lock_guard g(worker_.rulesMutex);
-    worker_.probeRules = rules;
-  }
-  ~ProbeRules() {
-    std::lock_guard g(worker_.rulesMutex);
-    worker_.probeRules.reset();
-  }
-  ProbeRules(const ProbeRules&) = delete;
-  ProbeRules& operator=(const ProbeRules&) = delete;
-
- private:
-  WorkerState& worker_;
-};
-
-}  // namespace
-
 LineRules RulesInForce(Link& link) {
   std::lock_guard g(link.worker.rulesMutex);
   return link.worker.probeRules ? *link.worker.probeRules : RulesOf(link.settings);
@@ -303,221 +252,6 @@ bool SetWorkerPriority(Link& link, int level) {
 
 void WakeWorker(Link& link) {
   WakePort(link);
-}
-
-Outcome OpenLink(Link& link, int port, int baud, int connectTime) {
-  HandOver& h = link.handOver;
-  WorkerState& w = link.worker;
-  link.reception.Reset();
-  link.bufferLock.Destroy();
-  const int index = port - 1;
-  link.settings.connectTime = connectTime;
-  h.attempt = 0;
-  h.pending = false;
-  h.lastAck = 0;
-  link.failure.Reset();
-  link.ports.linkIndex = index;
-
-  SioClosePort(link, index);
-  const auto rate = static_cast<std::uint32_t>(baud);
-  if (!ReportParms(link, -1) || !ReportBaud(link, -1, rate)) return Outcome::kFailed;
-  const SioResult rc = SioOpenPort(link, index, 3072, 3072);
-  if (rc == SioError::kBadIndex) {
-    const std::string msg = Format("PORTA SERIAL NÃO EXISTE \r\n informado: COM%d", port);
-    LogNotice(link, msg);
-    ShowError(link, msg);
-    return Outcome::kFailed;
-  }
-  if (rc.failed()) {
-    const std::string conflict =
-        Format("CONFLITO DE PORTA NO SISTEMA \r\nstatus =(%d)", rc.number());
-    LogNotice(link, conflict);
-    ShowError(link, conflict);
-    const std::string which = Format("<<<< Porta informada COM%d  >>>>", port);
-    LogNotice(link, which);
-    ShowError(link, which);
-    // What the system said, with the device it was asked for.
-    LogNotice(link, "<<<< " + OpenFailure(link) + " >>>>");
-    return Outcome::kFailed;
-  }
-  LogNotice(link, Format("<<<< ECFopen > VELTO:    O   K    !!!  -  porta COM%d  inicializada >>>>",
-                         port));
-  if (!ReportParms(link, index) || !ReportBaud(link, index, rate)) return Outcome::kFailed;
-  if (SioSetFlow(link, index, 'N').number() != 0) {
-    LogNotice(link, "Erro ao Programar Controle de Fluxo");
-    return Outcome::kFailed;
-  }
-  link.bufferLock.Create();
-  {
-    // Released at the end of the scope: the worker's cycles can start.
-    const LockHold buffer(link.bufferLock, std::adopt_lock);
-    if (w.thread.joinable()) w.thread.detach();  // one left behind by a close that timed out
-    w.stop = false;
-    try {
-      w.thread = std::thread(WorkerMain, std::ref(link));
-    } catch (...) {
-      ShowError(link, "ERRO NA ALOCAÇÃO DO THREAD");
-      return Outcome::kFailed;
-    }
-    link.settings.currentBaud = baud;
-  }
-  for (int i = 0; i < 100 && !w.running.load(); ++i) {
-    std::unique_lock g(w.mutex);
-    w.changed.wait_for(g, std::chrono::milliseconds(60), [&w] { return w.running.load(); });
-  }
-  if (!w.running.load()) {
-    LogNotice(link, "THREAD NAO ENTROU AINDA !!!");
-  } else if (baud >= 38400) {
-    SetWorkerPriority(link, 2);
-  }
-  return Outcome::kDone;
-}
-
-void CloseLink(Link& link, int port) {
-  WorkerState& w = link.worker;
-  const int index = port - 1;
-  w.stop = true;
-  WakePort(link);
-  w.Notify();
-  bool ended = false;
-  {
-    std::unique_lock g(w.mutex);
-    ended = w.changed.wait_for(g, std::chrono::seconds(10), [&w] { return !w.running.load(); });
-  }
-  if (w.thread.joinable()) {
-    if (ended) {
-      w.thread.join();
-    } else {
-      w.thread.detach();  // left alone; the port is closed under it
-    }
-  }
-  const SioResult rc = SioClosePort(link, index);
-  if (rc == SioError::kBadIndex) {
-    LogNotice(link, Format("ERRO PORTA COM%d DEIXOU DE EXISTIR ???", port));
-  } else if (rc.failed()) {
-    LogNotice(link, Format("ERRO - CONFLITO DE PORTA NO SISTEMA - porta =(%d) ", port));
-  }
-  link.bufferLock.Destroy();
-  w.tid = 0;
-}
-
-Outcome QueueFrame(Link& link, const std::uint8_t* text, int count) {
-  if (count <= 0 || count > static_cast<int>(velto::kMaxText)) return Outcome::kBadArgument;
-  HandOver& h = link.handOver;
-  WorkerState& w = link.worker;
-  // A frame given up on below is still the worker's until it lets go.
-  if (h.pending.load() && w.running.load()) return Outcome::kFailed;
-  link.failure.ForgetTransmission();
-  if (link.failure.lost()) return Outcome::kFailed;
-  h.transmitLength = static_cast<int>(
-      velto::BuildFrame({text, static_cast<std::size_t>(count)}, h.transmitFrame.data()));
-  h.transmitResult = 0;
-  const std::uint32_t frameTime = FrameTimeMs(RulesInForce(link));
-  h.deadline = TickMs() + frameTime;
-  h.attempt = 1;
-  h.pending = true;
-  WakePort(link);
-  // The worker ends the frame by its deadline; this wait has one of its own
-  // besides, for a worker held up in a system call.
-  const auto giveUp =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(frameTime + 2000u);
-  bool gaveUp = false;
-  {
-    std::unique_lock g(w.mutex);
-    while (w.running.load() && h.attempt.load() != 0 && h.pending.load()) {
-      if (std::chrono::steady_clock::now() >= giveUp) {
-        gaveUp = true;
-        break;
-      }
-      w.changed.wait_for(g, std::chrono::milliseconds(5));
-    }
-  }
-  if (gaveUp) {
-    LogNotice(link, "<<< o texto não saiu a tempo: a linha ficou presa >>>");
-    link.failure.Transmission("a linha ficou presa na transmissão");
-    return Outcome::kFailed;
-  }
-  h.attempt = 0;
-  if (!w.running.load() || h.transmitResult.load() < 0) return Outcome::kFailed;
-  return Outcome::kDone;
-}
-
-Answer AwaitAck(Link& link) {
-  const HandOver& h = link.handOver;
-  if (h.pending.load()) {
-    SleepMs(5);
-    return Answer::kPending;
-  }
-  if (h.lastAck.load() == velto::kACK) return Answer::kAcknowledged;
-  SleepMs(5);
-  return Answer::kRefused;
-}
-
-std::optional<int> DiscoverBaud(Link& link, int port) {
-  if (port == 0) return std::nullopt;
-  const int index = port - 1;
-  Settings& s = link.settings;
-  if (s.currentBaud.load() == 0) s.currentBaud = 9600;
-  const int saved = s.currentBaud.load();
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < kDiscoveryOrder.size(); ++i) {
-    if (kDiscoveryOrder[i] == saved) start = i;
-  }
-  if (!ReportBaud(link, index, static_cast<std::uint32_t>(saved))) return std::nullopt;
-
-  // The probes go out once each, with the shortest answer time and without
-  // a look at the modem lines; the host's settings stay as they are.
-  const ProbeRules probing(link.worker, {s.connectTime.load(), 1, 1, false, false});
-  const int passes = start == 0 ? 1 : 2;
-  int wrapped = 0;
-  std::size_t next = start;
-  int baud = saved;
-  std::optional<int> result = 0;
-  for (;;) {
-    LogNotice(link,
-              Format("Tentando descobrir a velocidade serial: %u", static_cast<unsigned>(baud)));
-    std::uint8_t area[511];
-    // What the printer sent before is dropped - though not for ever, when
-    // it never stops sending.
-    for (int dropped = 0; dropped < kMostDropped && TakeFrame(link, area, sizeof area) > 0;
-         ++dropped) {
-      WakeWorker(link);
-      SleepMs(100);
-    }
-    int taken = 0;
-    static constexpr std::uint8_t kProbe[] = {'*', '3', '4'};
-    if (QueueFrame(link, kProbe, 3) == Outcome::kDone) {
-      Answer ack = Answer::kPending;
-      while ((ack = AwaitAck(link)) == Answer::kPending) {
-      }
-      if (ack == Answer::kAcknowledged) {
-        for (int i = 0; i < 20 && taken == 0; ++i) {
-          SleepMs(100);
-          taken = TakeFrame(link, area, sizeof area);
-        }
-        if (taken != 0) WakeWorker(link);
-      }
-    }
-    if (taken > 3 && std::memcmp(area + 1, "*34", 3) == 0) {
-      LogNotice(link, Format("velocidade detectada = %u", static_cast<unsigned>(baud)));
-      s.currentBaud = baud;
-      return baud;
-    }
-    if (next == kDiscoveryOrder.size()) {
-      if (wrapped == 1) break;
-      wrapped = 1;
-      next = 0;
-    }
-    baud = kDiscoveryOrder[next];
-    ++next;
-    if (!ReportBaud(link, index, static_cast<std::uint32_t>(baud))) {
-      result = std::nullopt;
-      break;
-    }
-    if (wrapped >= passes) break;
-  }
-  ReportBaud(link, index, static_cast<std::uint32_t>(saved));
-  return result;
 }
 
 }  // namespace cabrix

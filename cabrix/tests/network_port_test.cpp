@@ -9,6 +9,8 @@
 
 #include "com_port_server.h"
 #include "core_fixture.h"
+#include "line_io.h"
+#include "port_reporting.h"
 
 namespace cabrix::testing {
 namespace {

@@ -6,7 +6,9 @@
 
 #include "core_fixture.h"
 #include "fake_device.h"
+#include "line_io.h"
 #include "open_failure.h"
+#include "port_reporting.h"
 #include "pty_peer.h"
 
 namespace cabrix::testing {

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <memory>
 
+#include "baud_discovery.h"
 #include "core_fixture.h"
+#include "hand_over.h"
+#include "link_lifecycle.h"
 #include "pty_peer.h"
 #include "worker.h"
 

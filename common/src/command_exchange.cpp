@@ -31,7 +31,12 @@ Exchanged ExchangeCommand(const SerialCalls& calls, std::string_view command,
       return result;
     }
   }
+  const auto cancelled = [&calls] { return calls.cancelled && calls.cancelled(); };
   result.written = calls.write(command.data(), static_cast<int>(command.size()));
+  if (cancelled()) {
+    result.end = ExchangeEnd::kCancelled;
+    return result;
+  }
   if (result.written != kAcknowledged) {
     result.end = result.written == kNotAcknowledged ? ExchangeEnd::kNotAcknowledged
                                                     : ExchangeEnd::kTransmissionFailed;
@@ -44,6 +49,10 @@ Exchanged ExchangeCommand(const SerialCalls& calls, std::string_view command,
     if (n > 0) {
       result.end = ExchangeEnd::kReply;
       result.reply.assign(buffer.data(), static_cast<std::size_t>(n));
+      return result;
+    }
+    if (cancelled()) {
+      result.end = ExchangeEnd::kCancelled;
       return result;
     }
     if (std::string lost = calls.linkFailure(); !lost.empty()) {

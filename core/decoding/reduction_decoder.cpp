@@ -144,19 +144,20 @@ std::vector<DecodedField> ReductionFields(const ReductionRecord& record) {
   return fields;
 }
 
+std::string ReductionStoppedMessage(const ReductionRetrieval& retrieval) {
+  return "A leitura dos dados das reduções foi interrompida: o ECF enviou " +
+         std::to_string(retrieval.blocks) + " blocos (" + std::to_string(retrieval.received) +
+         " bytes de dados) sem terminar, " + std::to_string(retrieval.idleBlocks) +
+         " deles sem nada a acrescentar ao registro de " + std::to_string(ReductionRecord::kSize) +
+         " bytes. O ECF recebeu o comando de interrupção (ESC.41N); a última "
+         "resposta está na área de resposta.";
+}
+
 ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send) {
   ReductionRetrieval retrieval = CollectReductionData(std::move(replyText), send);
   ReductionOutcome outcome;
   if (retrieval.complete()) outcome.infoText = DecodeReductionRecord(retrieval.record);
-  if (retrieval.stopped) {
-    outcome.message =
-        "A leitura dos dados das reduções foi interrompida: o ECF enviou " +
-        std::to_string(retrieval.blocks) + " blocos (" + std::to_string(retrieval.received) +
-        " bytes de dados) sem terminar, " + std::to_string(retrieval.idleBlocks) +
-        " deles sem nada a acrescentar ao registro de " + std::to_string(ReductionRecord::kSize) +
-        " bytes. O ECF recebeu o comando de interrupção (ESC.41N); a última "
-        "resposta está na área de resposta.";
-  }
+  if (retrieval.stopped) outcome.message = ReductionStoppedMessage(retrieval);
   outcome.replyText = std::move(retrieval.lastReply);
   return outcome;
 }

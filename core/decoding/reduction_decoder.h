@@ -41,4 +41,9 @@ struct ReductionOutcome {
 // for sending blocks without end is not decoded; the operator is told why.
 ReductionOutcome ProcessReductionReply(std::string replyText, const SendFn& send);
 
+// The explanation the operator gets for a reading the printer never ended
+// (ReductionRetrieval::stopped): how many blocks and bytes came, and that the
+// printer was told to drop it.
+std::string ReductionStoppedMessage(const ReductionRetrieval& retrieval);
+
 }  // namespace talpex

@@ -9,6 +9,14 @@
  * Every call takes, last, an identification text whose first six bytes must
  * be "SERIAL" in any letter case ("serial" passes).
  *
+ * Threads: a host may make every call from any of its threads, one at a
+ * time: a call that finds another of this library's calls running returns
+ * -3 at once and does nothing. Each call ends by its own deadline, whatever
+ * the printer (or a server on the network) keeps sending: one command of a
+ * reading waits at most for the serial library's three attempts of 2.3 s
+ * and then 10 s for its reply, and a line lost for good (a connection that
+ * ended) ends it at once, the line on standard error saying so.
+ *
  * Calls
  * -----
  * OpenDllPorta(port, baud, id)

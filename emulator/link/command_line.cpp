@@ -138,6 +138,7 @@ const std::vector<Valued>& ValuedOptions() {
       {"--delay", CountInto(&Faults::replyDelayMs, kMaxWaitMs)},
       {"--drop-after", CountInto(&Faults::dropAfter, kMaxEvery)},
       {"--noise", CountInto(&Faults::noiseBytes, kMaxNoiseBytes)},
+      {"--stream-after", CountInto(&Faults::streamAfter, kMaxEvery)},
   };
   return options;
 }
@@ -269,6 +270,10 @@ Faults (0, the default, is never; counted from the start; N at most 1000000):
   --noise N            put N noise bytes (never STX, ETX, ACK or NAK; XON and
                        XOFF among them) on the line before each reply frame
                        (at most 4096)
+  --stream-after N     after N exchanges on a line, put bytes that never make
+                       a frame (never STX, ETX, ACK or NAK) on it without end,
+                       as a wrong device or a noisy cable would (a line the
+                       emulator opens anew is clean again)
 
 Other:
   --verbose          log every exchange on standard error

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <mutex>
@@ -53,11 +54,13 @@ struct Emulator::Impl {
 
   // Shared with other threads, under mutex.
   mutable std::mutex mutex;
+  mutable std::condition_variable statsChanged;  // every count
   std::string slavePath;
   Faults faults;
   std::uint64_t faultFrames = 0;     // intact host frames since the faults were set
   std::uint64_t faultReplies = 0;    // reply frames sent since the faults were set
   std::uint64_t faultExchanges = 0;  // exchanges on this connection since the faults were set
+  bool streaming = false;            // --stream-after: frameless bytes without end on this line
   EmulatorStats stats;
 
   // The emulator's thread alone.
@@ -85,8 +88,11 @@ struct Emulator::Impl {
   }
 
   void Count(std::uint64_t EmulatorStats::*field, std::uint64_t n = 1) {
-    std::lock_guard lock(mutex);
-    stats.*field += n;
+    {
+      std::lock_guard lock(mutex);
+      stats.*field += n;
+    }
+    statsChanged.notify_all();
   }
 
   Faults CurrentFaults() const {
@@ -106,6 +112,7 @@ struct Emulator::Impl {
       std::lock_guard lock(mutex);
       slavePath = fresh->path();
       faultExchanges = 0;
+      streaming = false;
       ++stats.lines;
     }
     line = std::move(fresh);
@@ -153,6 +160,10 @@ struct Emulator::Impl {
         const auto deadline = NextDeadline();
         if (!SleepUntil(waker, deadline ? std::min(busy, *deadline) : busy)) return;
       }
+      if (Streaming()) {
+        if (!Stream(buffer)) return;
+        continue;
+      }
       auto result = line->Wait(waker, NextDeadline());
       if (result == SerialLine::WaitResult::Woken) return;
       if (result == SerialLine::WaitResult::Readable) {
@@ -169,6 +180,29 @@ struct Emulator::Impl {
       }
       Advance();
     }
+  }
+
+  bool Streaming() const {
+    std::lock_guard lock(mutex);
+    return streaming;
+  }
+
+  // One burst of the stream: what the host sent is read and dropped, and a
+  // chunk of bytes that never make a frame goes out, paced as any other.
+  // False when the emulator is stopping.
+  bool Stream(std::vector<std::uint8_t>& buffer) {
+    static const std::vector<std::uint8_t> kFrameless(64, 'x');
+    const auto result = line->Wait(waker, Clock::now());
+    if (result == SerialLine::WaitResult::Woken) return false;
+    if (result == SerialLine::WaitResult::Readable) {
+      const long n = line->Read(buffer);
+      if (n > 0) Count(&EmulatorStats::bytesIn, static_cast<std::uint64_t>(n));
+    }
+    if (result == SerialLine::WaitResult::HungUp || line->HungUp()) {
+      OnHangUp();
+      return true;
+    }
+    return Send(kFrameless);
   }
 
   std::optional<Clock::time_point> NextDeadline() const {
@@ -379,12 +413,16 @@ struct Emulator::Impl {
   // A command has been answered (or given up): the line may now be dropped.
   void ExchangeDone() {
     bool drop = false;
+    bool startStream = false;
     {
       std::lock_guard lock(mutex);
       const std::uint64_t n = ++faultExchanges;
       drop = faults.dropAfter != 0 && n % faults.dropAfter == 0;
       if (drop) ++stats.drops;
+      startStream = faults.streamAfter != 0 && n >= faults.streamAfter && !streaming;
+      if (startStream) streaming = true;
     }
+    if (startStream) Log("emulator: frameless bytes without end from here on");
     if (drop) Drop();
   }
 
@@ -475,6 +513,7 @@ void Emulator::SetFaults(const Faults& faults) {
   impl_->faultFrames = 0;
   impl_->faultReplies = 0;
   impl_->faultExchanges = 0;
+  impl_->streaming = false;
 }
 
 Faults Emulator::GetFaults() const {
@@ -485,6 +524,12 @@ Faults Emulator::GetFaults() const {
 EmulatorStats Emulator::Stats() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->stats;
+}
+
+bool Emulator::AwaitStats(const std::function<bool(const EmulatorStats&)>& done,
+                          std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(impl_->mutex);
+  return impl_->statsChanged.wait_for(lock, timeout, [&] { return done(impl_->stats); });
 }
 
 }  // namespace velto::emu

@@ -88,6 +88,10 @@ class Emulator {
   void SetFaults(const Faults& faults);
   Faults GetFaults() const;
   EmulatorStats Stats() const;
+  // Waits until the counts satisfy `done` (as the emulator's thread has
+  // counted what it read from the line); false when the time ran out first.
+  bool AwaitStats(const std::function<bool(const EmulatorStats&)>& done,
+                  std::chrono::milliseconds timeout) const;
 
  private:
   struct Impl;

@@ -12,6 +12,7 @@ struct Faults {
   unsigned replyDelayMs = 0;  // wait this long after the ACK before the reply frame
   unsigned dropAfter = 0;     // hang the line up after every n exchanges on one connection
   unsigned noiseBytes = 0;    // put this many noise bytes on the line before each reply frame
+  unsigned streamAfter = 0;   // after n exchanges on one connection, frameless bytes without end
 
   bool operator==(const Faults&) const = default;
 };

@@ -5,8 +5,9 @@
  * caller.
  *
  * Threads: every call may come from any thread; the calls run one at a
- * time (a call waits for the one running to end), so a caller must not
- * expect FechaPorta to cut short an EnviaComando under way. Each call ends
+ * time (a call waits for the one running to end), so FechaPorta does not
+ * cut short an EnviaComando under way: InterrompeComando, which never
+ * waits, does. Each call ends
  * by its own deadline (EnviaComando's below), whatever the printer sends.
  */
 #ifndef PRNLINK_H
@@ -50,6 +51,13 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud);
  * (3 attempts of 2.3 s each when nothing answers, with the modem lines on),
  * then the time-out for the reply. */
 PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* reply);
+
+/* Ends an EnviaComando under way at once (within a tenth of a second),
+ * from another thread: the command's transmission is given up and its reply
+ * is ".-COM<port> comando interrompido}". With no EnviaComando under way
+ * nothing happens; the next one is not affected. Not for a signal handler:
+ * call it from a thread that waits for the signal. */
+PRNLINK_API void PRNLINK_CALL InterrompeComando(void);
 
 /* Why the last AbrePorta failed, in words (Windows-1252): the port, the
  * device's path and the system's reason, such as "COM1 (/dev/ttyS0:

@@ -3,9 +3,11 @@
 #include "prnlink.h"
 
 #include <cabrix.h>
+#include <cabrix_cancel.h>
 #include <cabrix_link_failure.h>
 #include <cabrix_open_failure.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +35,7 @@ struct Link {
   std::string failure;  // why the last AbrePorta failed (Windows-1252); empty after one that opened
   std::chrono::seconds replyWait{5};
   WakeupChannel wakeups;
+  std::atomic<bool> interrupted{false};  // InterrompeComando: the command under way is given up
 };
 
 Link& TheLink() {
@@ -60,6 +63,7 @@ velto::SerialCalls CallsOf(Link& link) {
   };
   calls.drainNotifications = [&link] { link.wakeups.drain(); };
   calls.awaitNotification = [&link](std::chrono::milliseconds most) { link.wakeups.wait(most); };
+  calls.cancelled = [&link] { return link.interrupted.load(); };
   return calls;
 }
 
@@ -144,6 +148,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
                              : ("comando com " + limit + ": n\xE3o enviado").c_str());
     return;
   }
+  link.interrupted = false;
   const velto::Exchanged exchanged = velto::ExchangeCommand(
       prnlink::CallsOf(link), std::string_view(command, length), link.replyWait);
   if (exchanged.leftovers > 0)
@@ -157,11 +162,12 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
       FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
       return;
     case velto::ExchangeEnd::kNotAcknowledged:
-      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando", link.port);
+      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
+                        exchanged.written);
       FailureReply(reply, link.port, "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)");
       return;
     case velto::ExchangeEnd::kTransmissionFailed:
-      velto::StderrLine("prnlink", "COM%d: falha na transmissão do comando (resultado %d)%s%s",
+      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)%s%s",
                         link.port, exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
       FailureReply(reply, link.port,
                    exchanged.failure.empty()
@@ -172,6 +178,10 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
     case velto::ExchangeEnd::kLinkLost:
       velto::StderrLine("prnlink", "COM%d: %s", link.port, failure.c_str());
       FailureReply(reply, link.port, exchanged.failure.c_str());
+      return;
+    case velto::ExchangeEnd::kCancelled:
+      velto::StderrLine("prnlink", "COM%d: comando interrompido", link.port);
+      FailureReply(reply, link.port, "comando interrompido");
       return;
     case velto::ExchangeEnd::kNoReply: {
       velto::StderrLine("prnlink", "COM%d: sem resposta do ECF em %lld s", link.port,
@@ -191,6 +201,12 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   }
   reply[0] = static_cast<unsigned char>(kept);
   std::memcpy(reply + 1, text.data(), kept);
+}
+
+PRNLINK_API void PRNLINK_CALL InterrompeComando(void) {
+  // No lock: the call under way holds it.
+  prnlink::TheLink().interrupted = true;
+  CabrixCancelWrite();
 }
 
 PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size) {

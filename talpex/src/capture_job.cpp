@@ -1,8 +1,12 @@
 #include "capture_job.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "capture/capture_file.h"
@@ -89,6 +93,38 @@ class OutputFile : public CaptureFile {
   std::string error_;
 };
 
+// How long the interruption of a reading is waited for after Ctrl-C.
+constexpr std::chrono::milliseconds kInterruptionWait{200};
+// How long a command under way at Ctrl-C may still take: a block already on
+// its way arrives in that time and is kept; a printer gone silent is given
+// up after it.
+constexpr std::chrono::milliseconds kBlockGrace{200};
+
+// The first Ctrl-C's action during a capture.
+void InterruptAfterGrace() {
+  std::this_thread::sleep_for(kBlockGrace);
+  PrinterLink::Interrupt();
+}
+
+// Sends a command and gives it up after kInterruptionWait: it goes out
+// once, and its reply is not waited for longer.
+void SendBriefly(PrinterLink& link, std::string_view command) {
+  std::mutex m;
+  std::condition_variable sent;
+  bool done = false;
+  std::thread timer([&] {
+    std::unique_lock g(m);
+    if (!sent.wait_for(g, kInterruptionWait, [&] { return done; })) PrinterLink::Interrupt();
+  });
+  link.Send(command);
+  {
+    std::lock_guard g(m);
+    done = true;
+  }
+  sent.notify_all();
+  timer.join();
+}
+
 std::string Cp1252(const std::string& utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(utf8);
 }
@@ -149,15 +185,24 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   view.earlierKept = hooks.earlierKept;
   OutputFile file(request.output, hooks.block);
   CaptureState captureState;
-  SendFn exchange = [&](std::string_view command) -> std::string {
-    if (command == velto::kContinueCommand && hooks.stop && hooks.stop()) {
-      // Asked to stop: the printer stops its reading, and the run ends here
-      // as at the end of the data; no block received is left out of the file.
-      out.interrupted = true;
+  // Asked to stop: the printer stops its reading, and the run ends here as at
+  // the end of the data; no block received is left out of the file.
+  const auto stop = [&] {
+    out.interrupted = true;
+    if (hooks.interrupt) {
+      hooks.interrupt();
+    } else {
       send(velto::kInterruptCommand);
-      return std::string(velto::kEndOfDataReply);
     }
+    return std::string(velto::kEndOfDataReply);
+  };
+  const auto stopAsked = [&] { return hooks.stop && hooks.stop(); };
+  SendFn exchange = [&](std::string_view command) -> std::string {
+    if (command == velto::kContinueCommand && stopAsked()) return stop();
     std::string reply = send(command);
+    // A block that came is kept; a command given up at the stop ends the run.
+    if (command != velto::kInterruptCommand && KindOf(reply) == ReplyKind::NoAnswer && stopAsked())
+      return stop();
     if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
       out.failure = KindOf(reply);
     return reply;
@@ -184,12 +229,15 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   CaptureHooks hooks;
   hooks.block = [&](std::size_t bytes) { progress.Block(bytes); };
   hooks.stop = [] { return Interrupted(); };
+  hooks.interrupt = [&] { SendBriefly(link, velto::kInterruptCommand); };
   hooks.earlierKept = [](std::string_view keptName) {
     std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
                  static_cast<int>(keptName.size()), keptName.data());
   };
+  OnInterrupt(&InterruptAfterGrace);
   const CaptureOutcome out =
       Capture([&](std::string_view command) { return link.Send(command); }, request, state, hooks);
+  OnInterrupt(nullptr);
   progress.Finish();
 
   if (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||

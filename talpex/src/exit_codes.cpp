@@ -14,6 +14,7 @@ constexpr ExitCodeText kCodes[] = {
     {kNoAnswer, "no answer from the printer"},
     {kPortNotOpened, "the port could not be opened"},
     {kFileError, "the capture file could not be written"},
+    {kNeverEnded, "the printer never ended a reading (it was told to drop it)"},
     {kInterrupted, "capture interrupted by Ctrl-C"},
 };
 

@@ -12,6 +12,7 @@ enum ExitCode : int {
   kNoAnswer = 3,       // the printer did not answer (or the line dropped)
   kPortNotOpened = 4,  // the port could not be opened
   kFileError = 5,      // the capture file could not be created or written
+  kNeverEnded = 6,     // the printer never ended a reading (it was told to drop it)
   kInterrupted = 130,  // a capture stopped by Ctrl-C (SIGINT)
 };
 

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,23 @@ ExitCode Fail(ExitCode code, const std::string& message) {
   return code;
 }
 
+// The link that was opened, for the hint after a run the printer did not
+// answer.
+std::optional<LinkOptions> opened;
+
 bool OpenLink(PrinterLink& link, const Common& common) {
-  return link.Open(common.link);
+  if (!link.Open(common.link)) return false;
+  opened = common.link;
+  return true;
+}
+
+// After "no answer": the speed tried, and how to find the printer's.
+void SpeedHint() {
+  if (!opened) return;
+  std::fprintf(stderr,
+               "talpex: COM%d was tried at %d baud; if the printer runs at another speed, "
+               "\"talpex --port %d discover\" finds it\n",
+               opened->port, opened->baud, opened->port);
 }
 
 ExitCode PortFailure(const Common& common) {
@@ -314,5 +330,7 @@ int Run(int argc, char** argv) {
 }  // namespace talpex::cli
 
 int main(int argc, char** argv) {
-  return talpex::cli::Run(argc, argv);
+  const int code = talpex::cli::Run(argc, argv);
+  if (code == talpex::cli::kNoAnswer) talpex::cli::SpeedHint();
+  return code;
 }

@@ -2,6 +2,7 @@
 
 #include <cabrix.h>
 #include <cabrix_open_failure.h>
+#include <prnlink.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -64,6 +65,10 @@ std::string PrinterLink::Send(std::string_view command) {
   std::string text = link_.send(std::string(command));
   if (options_.verbose) std::fprintf(stderr, "< %s\n", velto::Cp1252ToUtf8(text).c_str());
   return text;
+}
+
+void PrinterLink::Interrupt() {
+  InterrompeComando();
 }
 
 std::string ForTerminal(std::string_view cp1252, bool raw) {

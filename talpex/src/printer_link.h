@@ -42,6 +42,10 @@ class PrinterLink {
   // Sends one command (ESC first, Windows-1252) and returns the reply.
   std::string Send(std::string_view command);
 
+  // Ends the Send under way on another thread at once: its reply is the
+  // link's ".-COM<n> comando interrompido}".
+  static void Interrupt();
+
  private:
   PrnLink link_;
   LinkOptions options_;

@@ -29,6 +29,7 @@ struct Reading {
   std::vector<DecodedField> fields;      // decoded
   bool asReply = false;                  // shown as the reply came (the tables)
   std::string text;                      // the reduction data as the console shows it (UTF-8)
+  std::string stopped;  // the printer never ended the reading: the console's explanation
 };
 
 // Each reads through send, after the checks below passed.

@@ -13,6 +13,10 @@ void CatchInterrupt();
 // Ctrl-C was pressed since CatchInterrupt.
 bool Interrupted();
 
+// What the first Ctrl-C also does, on a thread of its own (not in a signal
+// handler): ends a command under way. None: nothing more.
+void OnInterrupt(void (*action)());
+
 bool StderrIsTerminal();
 
 // Which device COM port n is on this system, as the help says it.

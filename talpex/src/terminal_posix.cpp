@@ -18,6 +18,7 @@ namespace talpex::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<void (*)()> onInterrupt{nullptr};
 
 }  // namespace
 
@@ -31,12 +32,18 @@ void CatchInterrupt() {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
       if (interrupted.exchange(true)) std::_Exit(kInterrupted);  // the second Ctrl-C
+      if (auto* action = onInterrupt.load()) action();
     }
   }).detach();
 }
 
 bool Interrupted() {
   return interrupted.load();
+}
+
+void OnInterrupt(void (*action)()) {
+  onInterrupt = action;
+  if (action != nullptr && interrupted.load()) action();
 }
 
 bool StderrIsTerminal() {

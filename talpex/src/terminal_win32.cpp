@@ -14,10 +14,12 @@ namespace talpex::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<void (*)()> onInterrupt{nullptr};
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logging off
   if (interrupted.exchange(true)) std::_Exit(kInterrupted);              // the second Ctrl-C
+  if (auto* action = onInterrupt.load()) action();
   return TRUE;
 }
 
@@ -33,6 +35,11 @@ void CatchInterrupt() {
 
 bool Interrupted() {
   return interrupted.load();
+}
+
+void OnInterrupt(void (*action)()) {
+  onInterrupt = action;
+  if (action != nullptr && interrupted.load()) action();
 }
 
 // A console, not a file or a pipe, and one that takes the progress line's

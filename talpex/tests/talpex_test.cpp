@@ -381,6 +381,19 @@ TEST_F(Talpex, CtrlCStopsACaptureAndKeepsEveryBlockReceived) {
   EXPECT_EQ(all.substr(0, ReadFile(out).size()), ReadFile(out));
 }
 
+// A printer at another speed does not answer; the line after "no answer"
+// says the speed tried and how to find the printer's.
+TEST_F(Talpex, NoAnswerAtTheWrongSpeedPointsToDiscover) {
+  Serve(Twin(), /*pace=*/false, /*baud=*/19200);
+  const Outcome r = Run({"--baud", "9600", "send", ".23}"});
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("talpex: no answer from the printer\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("talpex: COM1 was tried at 9600 baud; if the printer runs at another "
+                       "speed, \"talpex --port 1 discover\" finds it\n"),
+            std::string::npos)
+      << r.err;
+}
+
 // Every way a run can fail has its own exit code and one line on standard error.
 TEST_F(Talpex, EachFailureHasItsExitCode) {
   Serve();

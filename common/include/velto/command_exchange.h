@@ -22,6 +22,8 @@ struct SerialCalls {
   std::function<void()> drainNotifications;
   // Waits for a notification of the serial library, at most `most`.
   std::function<void(std::chrono::milliseconds most)> awaitNotification;
+  // True once the host has given the exchange up (none: never).
+  std::function<bool()> cancelled;
 };
 
 // How an exchange ended.
@@ -32,6 +34,7 @@ enum class ExchangeEnd {
   kTransmissionFailed,  // the command did not go out (`failure` says why when it can)
   kLinkLost,            // the line was lost while the reply was awaited
   kNoReply,             // acknowledged, and no reply within the reply time
+  kCancelled,           // the host gave it up before the reply came
 };
 
 struct Exchanged {
@@ -51,7 +54,8 @@ inline constexpr std::chrono::milliseconds kReplyLookAgain{100};
 // Exchanges `command` (ESC first). The deadline is set when the call
 // starts: the serial library's own for the write (its attempts and answer
 // time), then `replyTime` for the reply; nothing the printer sends moves
-// it, and a lost line ends the wait within kReplyLookAgain.
+// it, and a lost line or the host's giving up (SerialCalls::cancelled) ends
+// the wait within kReplyLookAgain.
 Exchanged ExchangeCommand(const SerialCalls& calls, std::string_view command,
                           std::chrono::milliseconds replyTime);
 

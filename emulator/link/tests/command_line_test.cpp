@@ -46,6 +46,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
                            "6",
                            "--noise",
                            "7",
+                           "--stream-after",
+                           "8",
                            "--ack-timeout",
                            "900",
                            "--attempts",
@@ -67,7 +69,8 @@ TEST(CommandLineTest, ReadsEveryOption) {
                                        .badCheckEvery = 5,
                                        .replyDelayMs = 250,
                                        .dropAfter = 6,
-                                       .noiseBytes = 7}));
+                                       .noiseBytes = 7,
+                                       .streamAfter = 8}));
   EXPECT_EQ(o.emulator.ackTimeout, std::chrono::milliseconds(900));
   EXPECT_EQ(o.emulator.replyAttempts, 2u);
   EXPECT_TRUE(o.verbose);
@@ -124,9 +127,9 @@ TEST(CommandLineTest, HelpNamesEveryOption) {
                              "--fresh",         "--nak-every",
                              "--swallow-every", "--bad-check-every",
                              "--delay",         "--drop-after",
-                             "--noise",         "--ack-timeout",
-                             "--attempts",      "--verbose",
-                             "--help"}) {
+                             "--noise",         "--stream-after",
+                             "--ack-timeout",   "--attempts",
+                             "--verbose",       "--help"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
 }

@@ -7,16 +7,11 @@
 
 namespace talpex::serve {
 
-namespace {
-
-// A command as the journal keeps it: without its ESC, secrets masked.
 std::string Logged(std::string_view command) {
   std::string text = velto::MaskSecrets(command);
   if (!text.empty() && text.front() == '\x1b') text.erase(0, 1);
   return velto::Cp1252ToUtf8(text);
 }
-
-}  // namespace
 
 const char* OutcomeOf(ReplyKind kind) {
   switch (kind) {
