@@ -35,6 +35,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${description_lines}")
 set(CPACK_PACKAGE_FILE_NAME talpex-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Talpex)
 set(CPACK_GENERATOR NSIS ZIP)
+# One installer of everything: the install rules' components are the Debian
+# packages' split, which a Windows user does not choose among.
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_STRIP_FILES ON)
 # The zip holds the tree in one folder of the package's name.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)

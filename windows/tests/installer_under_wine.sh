@@ -49,6 +49,9 @@ registered() {
 }
 unregistered() { ! registered; }
 
+# A 32-bit installer would not start where only 64-bit Wine runs.
+check "the installer is a 64-bit program" \
+  bash -c 'x86_64-w64-mingw32-objdump -f "$1" | grep -q "file format pei-x86-64"' _ "$installer"
 run --check "$tests" # makes the fresh prefix
 before="$(files)"
 
