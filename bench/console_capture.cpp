@@ -1,12 +1,11 @@
 #include "console_capture.h"
 
-#include <prnlink.h>
-
 #include <algorithm>
 #include <cstring>
 #include <map>
 
 #include "capture/capture_file_name.h"
+#include "link/prnlink_link.h"
 
 namespace velto::bench {
 namespace {
@@ -74,11 +73,7 @@ ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_v
 }
 
 std::string SendThroughPrnlink(std::string_view command) {
-  char sendBuffer[1201] = {};
-  std::memcpy(sendBuffer, command.data(), std::min<std::size_t>(command.size(), 1200));
-  unsigned char reply[256] = {};
-  EnviaComando(sendBuffer, reply);
-  return std::string(reinterpret_cast<const char*>(reply + 1), reply[0]);
+  return talpex::PrnLink().send(std::string(command));
 }
 
 }  // namespace velto::bench

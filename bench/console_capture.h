@@ -30,9 +30,8 @@ ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_v
                                  const talpex::SendFn& send, const std::filesystem::path& folder,
                                  bool keepView = true);
 
-// EnviaComando of the command-link library as the capture sends: the
-// command copied into the console's 1201-byte send buffer, the reply taken
-// from the 256-byte length-prefixed reply buffer.
+// EnviaComando of the command-link library as the console sends, through
+// the toolkit's one command link over prnlink.
 std::string SendThroughPrnlink(std::string_view command);
 
 }  // namespace velto::bench

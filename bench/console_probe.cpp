@@ -13,7 +13,7 @@
 #include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
-#include "prnlink_link.h"
+#include "link/prnlink_link.h"
 #include "script_dialogs.h"
 
 namespace {
@@ -37,7 +37,7 @@ bool Click(QWidget& form, const char* name) {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
-  talpex::shell::PrnLink link;
+  talpex::PrnLink link;
   bench::ScriptDialogs dialogs;
   int failures = 0;
   {

@@ -32,7 +32,7 @@
 #include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
-#include "prnlink_link.h"
+#include "link/prnlink_link.h"
 #include "script_dialogs.h"
 #include "velto/protocol.h"
 
@@ -40,7 +40,7 @@ namespace {
 
 // A printer that answers every command at once: `count` blocks whose data
 // part makes a 128-character block, then the end of the reading.
-class InstantLink : public talpex::shell::CommandLink {
+class InstantLink : public talpex::CommandLink {
  public:
   explicit InstantLink(long count) : count_(count) {}
   bool open(int, int, int) override { return true; }
@@ -92,11 +92,11 @@ int main(int argc, char** argv) {
   if (argc != 3) return Usage();
   const std::string what = argv[1];
   const long value = std::atol(argv[2]);
-  std::unique_ptr<talpex::shell::CommandLink> link;
+  std::unique_ptr<talpex::CommandLink> link;
   if (what == "instant" && value > 0) {
     link = std::make_unique<InstantLink>(value);
   } else if (what == "com1" && value > 0) {
-    link = std::make_unique<talpex::shell::PrnLink>();
+    link = std::make_unique<talpex::PrnLink>();
   } else {
     return Usage();
   }

@@ -6,6 +6,8 @@
 #                                  socket://host:port for raw TCP)
 #   scripts/run.sh --cli ARGS...   talpex ARGS... against the printer emulator (COM1)
 #   scripts/run.sh --cli           a shell with talpex on its PATH and the emulator on COM1
+#   scripts/run.sh --serve [ARGS...]  talpex serve ARGS... against the printer emulator (COM1),
+#                                  on http://127.0.0.1:8470/v1 unless --listen says otherwise
 # Everything this script starts ends when the console (or talpex, or the shell) ends.
 set -euo pipefail
 # The programs run in the caller's folder: captures land where the user is.
@@ -13,8 +15,10 @@ caller="$PWD"
 cd "$(dirname "$0")/.."
 
 cli=""
-if [ "${1:-}" = "--cli" ]; then
+serve=""
+if [ "${1:-}" = "--cli" ] || [ "${1:-}" = "--serve" ]; then
   cli=1
+  [ "$1" = "--serve" ] && serve=1
   shift
   device=""
 else
@@ -97,6 +101,12 @@ fi
 cd "$caller"
 if [ -z "$cli" ]; then
   "$bin/talpexMFD"
+elif [ -n "$serve" ]; then
+  # The service ends with Ctrl-C; its journal and captures stay in this folder.
+  status=0
+  "$bin/talpex" serve "$@" || status=$?
+  stop_emulator
+  exit "$status"
 elif [ $# -gt 0 ]; then
   # talpex's own exit code is the script's.
   status=0

@@ -108,7 +108,7 @@ constexpr FieldSpec kPage01[] = {
     Masked("EdQtde", "Quantidade:", "1,000", "", 7),
     Masked("EdUnitario", "Preço Unitário", "1,00", "", 9),
     Group("GbDecimais01", "Decimais"),
-    InGroup(Button("sbDecimais", "2"), "GbDecimais01"),
+    Colored("blue", InGroup(Button("sbDecimais", "2"), "GbDecimais01")),
     Masked("EdTotal", "Preço Total", "1,00", "", 10),
     Edit("EdDescricao", "Descrição", "PRODUTO NOVO", 24),
     Edit("EdTributacao", "Tributação", "F", 3),

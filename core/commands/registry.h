@@ -11,7 +11,7 @@ namespace talpex {
 // One family per group of commands; each lives in its own source.
 std::span<const CommandPage> CouponCommands();       // 01-12, 17, 19
 std::span<const CommandPage> ReportCommands();       // 13-16, 18, 23, 27-29
-std::span<const CommandPage> AuthCommands();         // 20-26
+std::span<const CommandPage> AuthCommands();         // 20-22, 24-26
 std::span<const CommandPage> ProgrammingCommands();  // 30-36, 38-41, 47, 50
 std::span<const CommandPage> ChequeCommands();       // 42-46, 48, 49, 51
 std::span<const CommandPage> MfdCommands();          // 53-64

@@ -1,6 +1,7 @@
 #include "decoding/transaction_status_decoder.h"
 
 #include <span>
+#include <string>
 
 #include "decoding/reply_envelope.h"
 #include "velto/cp1252.h"
@@ -55,59 +56,17 @@ constexpr StatusRow kLayoutC[] = {
     {"Indicador do documento (3):", 108, 1},
 };
 
-constexpr StatusRow kLayoutD[] = {
-    {"COO (4):", 4, 4},
-    {"Forma de Pagamento (4):", 8, 2},
-    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (4):", 22, 12, kMoney, "Valor do Pagamento (4):"},
-    {"Indicador do documento (4):", 34, 1},
-    {"COO (5):", 35, 4},
-    {"Forma do Cupom (5):", 39, 2},
-    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (5):", 53, 12, kMoney, "Valor do Pagamento (5):"},
-    {"Indicador do documento (5):", 65, 1},
-    {"COO (6):", 66, 4},
-    {"Forma do Cupom (6):", 70, 2},
-    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (6):", 84, 12, kMoney, "Valor do Pagamento (6):"},
-    {"Indicador do documento (6):", 96, 1},
+// Layouts D, E and F: three payments each, numbered 4 to 12, each a group of
+// these fields counted from the group's start (0 = the start), with no line
+// between groups. "#" in a label stands for the payment's number.
+constexpr StatusRow kPaymentGroup[] = {
+    {"COO (#):", 0, 4},
+    {"Forma de Pagamento (#):", 4, 2},
+    {"Valor do Cupom:", 6, 12, kMoney, "Valor do Cupom :"},
+    {"Valor do Pagamento (#):", 18, 12, kMoney, "Valor do Pagamento (#):"},
+    {"Indicador do documento (#):", 30, 1},
 };
-
-constexpr StatusRow kLayoutE[] = {
-    {"COO (7):", 4, 4},
-    {"Forma de Pagamento (7):", 8, 2},
-    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (7):", 22, 12, kMoney, "Valor do Pagamento (7):"},
-    {"Indicador do documento (7):", 34, 1},
-    {"COO (8):", 35, 4},
-    {"Forma de Pagamento (8):", 39, 2},
-    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (8):", 53, 12, kMoney, "Valor do Pagamento (8):"},
-    {"Indicador do documento (8):", 65, 1},
-    {"COO (9):", 66, 4},
-    {"Forma de Pagamento (9):", 70, 2},
-    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (9):", 84, 12, kMoney, "Valor do Pagamento (9):"},
-    {"Indicador do documento (9):", 96, 1},
-};
-
-constexpr StatusRow kLayoutF[] = {
-    {"COO (10):", 4, 4},
-    {"Forma de Pagamento (10):", 8, 2},
-    {"Valor do Cupom:", 10, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (10):", 22, 12, kMoney, "Valor do Pagamento (10):"},
-    {"Indicador do documento (10):", 34, 1},
-    {"COO (11):", 35, 4},
-    {"Forma de Pagamento (11):", 39, 2},
-    {"Valor do Cupom:", 41, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (11):", 53, 12, kMoney, "Valor do Pagamento (11):"},
-    {"Indicador do documento (11):", 65, 1},
-    {"COO (12):", 66, 4},
-    {"Forma de Pagamento (12):", 70, 2},
-    {"Valor do Cupom:", 72, 12, kMoney, "Valor do Cupom :"},
-    {"Valor do Pagamento (12):", 84, 12, kMoney, "Valor do Pagamento (12):"},
-    {"Indicador do documento (12):", 96, 1},
-};
+constexpr int kPaymentGroupStarts[] = {4, 35, 66};
 
 // Layouts W to Z: three documents, each a group of these fields counted from
 // the group's start (0 = the start), with a line of one space between groups.
@@ -147,20 +106,32 @@ constexpr StatusRow kGeneralLayout[] = {
 struct StatusLayout {
   char letter;
   std::span<const StatusRow> rows;
-  std::span<const int> groupStarts = {};  // document groups; none: positions are absolute
+  std::span<const int> groupStarts = {};  // groups; none: positions are absolute
+  int firstNumber = 0;                    // the number of the first group's payment ("#"); 0: none
 };
 
 constexpr StatusLayout kLayouts[] = {
     {'B', kLayoutB},
     {'C', kLayoutC},
-    {'D', kLayoutD},
-    {'E', kLayoutE},
-    {'F', kLayoutF},
+    {'D', kPaymentGroup, kPaymentGroupStarts, 4},
+    {'E', kPaymentGroup, kPaymentGroupStarts, 7},
+    {'F', kPaymentGroup, kPaymentGroupStarts, 10},
     {'W', kDocumentGroup, kDocumentGroupStarts},
     {'X', kDocumentGroup, kDocumentGroupStarts},
     {'Y', kDocumentGroup, kDocumentGroupStarts},
     {'Z', kDocumentGroup, kDocumentGroupStarts},
 };
+
+// A label of a payment group with its number in place of "#". The second
+// field of payments 5 and 6 has a label of its own.
+std::string Numbered(std::string_view label, int number) {
+  if (label == kPaymentGroup[1].label && (number == 5 || number == 6))
+    label = "Forma do Cupom (#):";
+  std::string text(label);
+  if (const std::size_t at = text.find('#'); at != std::string::npos)
+    text.replace(at, 1, std::to_string(number));
+  return text;
+}
 
 constexpr std::size_t kLetterPosition = 3;
 
@@ -177,15 +148,16 @@ class Decoder {
  public:
   Decoder(std::string_view reply, NumberMarks marks) : reply_(reply), marks_(marks) {}
 
-  // Adds the lines of rows, their positions counted from offset.
-  void AddRows(std::span<const StatusRow> rows, int offset) {
+  // Adds the lines of rows, their positions counted from offset; a payment
+  // group's labels take its number.
+  void AddRows(std::span<const StatusRow> rows, int offset, int number = 0) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const StatusRow& row = rows[i];
       if (row.conversion == Conversion::Money && i + 1 < rows.size()) {
-        AddPair(row, rows[i + 1], offset);
+        AddPair(row, rows[i + 1], offset, number);
         ++i;
       } else {
-        Add(row.label, Field(row, offset));
+        Add(Numbered(row.label, number), Field(row, offset));
       }
     }
   }
@@ -206,23 +178,23 @@ class Decoder {
 
   // The first line goes in as soon as its value converts; when either fails,
   // both fields follow raw under the fallback labels.
-  void AddPair(const StatusRow& first, const StatusRow& second, int offset) {
-    if (AddAmount(first.label, Field(first, offset)) &&
-        AddAmount(second.label, Field(second, offset))) {
+  void AddPair(const StatusRow& first, const StatusRow& second, int offset, int number) {
+    if (AddAmount(Numbered(first.label, number), Field(first, offset)) &&
+        AddAmount(Numbered(second.label, number), Field(second, offset))) {
       return;
     }
-    Add(first.fallback, Field(first, offset));
-    Add(second.fallback, Field(second, offset));
+    Add(Numbered(first.fallback, number), Field(first, offset));
+    Add(Numbered(second.fallback, number), Field(second, offset));
   }
 
   // A line of the characters as sent.
-  void Add(const char* label, std::string_view field) {
+  void Add(std::string label, std::string_view field) {
     std::string text = velto::Cp1252ToUtf8(field);
     lines_.push_back({label, text, text, std::nullopt, ""});
   }
 
   // A line of the field formatted as an amount; false when it is no number.
-  bool AddAmount(const char* label, std::string_view field) {
+  bool AddAmount(std::string label, std::string_view field) {
     std::optional<std::string> value = FormatMoneyField(field, marks_);
     if (!value) return false;
     lines_.push_back({label, *value, velto::Cp1252ToUtf8(field), MoneyFieldAmount(field), ""});
@@ -249,6 +221,10 @@ std::optional<std::vector<DecodedField>> DecodeTransactionStatusFields(std::stri
   Decoder decoder(replyText, marks);
   if (layout.groupStarts.empty()) {
     decoder.AddRows(layout.rows, 0);
+  } else if (layout.firstNumber != 0) {
+    for (std::size_t g = 0; g < layout.groupStarts.size(); ++g) {
+      decoder.AddRows(layout.rows, layout.groupStarts[g], layout.firstNumber + static_cast<int>(g));
+    }
   } else {
     for (std::size_t g = 0; g < layout.groupStarts.size(); ++g) {
       if (g > 0) decoder.AddBlankLine();

@@ -124,4 +124,10 @@ constexpr FieldSpec OnLine(LineCondition line, FieldSpec field) {
   return field;
 }
 
+// The same control with its caption in a colour from the start.
+constexpr FieldSpec Colored(const char* color, FieldSpec field) {
+  field.color = color;
+  return field;
+}
+
 }  // namespace talpex::fields

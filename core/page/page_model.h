@@ -29,6 +29,14 @@ struct ConsoleState {
   bool captureCancelled = false;              // CaptureCancelled, set by "&Cancelar"
   char decimalMark = ',';                     // the number marks of the system's
   char groupMark = '.';                       // regional settings (shown amounts)
+
+  // The activation of the main window: the settings it resets go back to
+  // their defaults above.
+  void resetAtActivation() {
+    const ConsoleState defaults;
+    unitPriceDecimals = defaults.unitPriceDecimals;
+    exemptOptionDigits = defaults.exemptOptionDigits;
+  }
 };
 
 enum class FieldKind {
@@ -80,6 +88,8 @@ struct FieldSpec {
   int shownItem = 0;         // Combo: the item shown at start, counted from 0
   unsigned flags = 0;        // FieldFlag values
   LineCondition line = LineCondition::Any;  // the printer lines it is for
+  const char* color = "";  // colour of its caption at start, named as Fields::setCaption
+                           // names it ("blue", "red"); "" for the window's own
 };
 
 // Thrown by a rule or composer to report an error to the operator; it ends

@@ -23,7 +23,9 @@ const std::map<std::string, std::set<std::string>> kLayers = {
     {"decoding", {"page", "text"}},
     {"capture", {"page", "text", "decoding"}},
     {"commands", {"page", "text", "decoding", "capture"}},
-    {"shell", {"page", "text", "decoding", "capture", "commands"}},
+    {"cycle", {"page"}},
+    {"link", {}},
+    {"shell", {"page", "text", "decoding", "capture", "commands", "cycle", "link"}},
 };
 
 // Every include under root that runs up or sideways, as "file: header"; a

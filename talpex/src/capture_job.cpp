@@ -4,13 +4,15 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "capture/capture_file.h"
 #include "capture/capture_run.h"
-#include "page_driver.h"
+#include "commands/registry.h"
+#include "page/page_controls.h"
 #include "progress_line.h"
 #include "terminal.h"
 #include "velto/cp1252.h"
@@ -38,23 +40,23 @@ class CommandLineView : public CaptureView {
   void addCaptureLine(std::string_view) override {}
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
   void showEarlierKept(std::string_view keptName) override {
-    std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
-                 static_cast<int>(keptName.size()), keptName.data());
+    if (earlierKept) earlierKept(keptName);
   }
+  std::function<void(std::string_view)> earlierKept;
   void clearStatus() override {}
   void finishCapture() override {}
 };
 
 // The capture file: the day's file the run names, or the one asked for; each
-// line written moves the progress line on.
+// line written is told to the run's hook.
 class OutputFile : public CaptureFile {
  public:
-  OutputFile(const std::string& output, ProgressLine& progress)
+  OutputFile(const std::string& output, const std::function<void(std::size_t)>& block)
       : output_(output),
         disk_(output.empty() || !fs::path(output).has_parent_path()
                   ? fs::path(".")
                   : fs::path(output).parent_path()),
-        progress_(progress) {}
+        block_(block) {}
 
   // The day's file never replaces an earlier capture of the day; a file named
   // with -o is the caller's to replace.
@@ -70,7 +72,7 @@ class OutputFile : public CaptureFile {
   }
   std::string writeLine(std::string_view line) override {
     std::string error = Kept(disk_.writeLine(line));
-    if (error.empty()) progress_.Block(line.size() + kLineEnd.size());
+    if (error.empty() && block_) block_(line.size() + kLineEnd.size());
     return error;
   }
   bool close() override { return disk_.close(); }
@@ -86,10 +88,49 @@ class OutputFile : public CaptureFile {
 
   std::string output_;
   DiskCaptureFile disk_;
-  ProgressLine& progress_;
+  const std::function<void(std::size_t)>& block_;
   std::string created_;
   std::string error_;
 };
+
+std::string Cp1252(const std::string& utf8) {
+  return velto::Utf8ToCp1252(utf8).value_or(utf8);
+}
+
+// The capture page as the operator leaves it before "&Enviar".
+std::string SetUpPage(PageControls& page, const CaptureRequest& request) {
+  if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
+  const bool ranged = request.mode != 1;
+  if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
+  if (request.simplified && request.mode != 2 && request.mode != 3)
+    return "--simplified is for the fiscal-memory readings, modes 2 and 3";
+  for (const std::optional<std::string>& t : {request.from, request.to}) {
+    if (t && !velto::Utf8ToCp1252(*t))
+      return "\"" + *t + "\" has no place in the printer's characters";
+  }
+  page.click("SN" + std::to_string(request.mode));
+  if (request.simplified) page.setChecked("SnSimplicado", true);
+  if (ranged) {
+    page.enter("EdSnIni");  // the mode's defaults in the empty range fields
+    if (request.from) {
+      page.type("EdSnIni", Cp1252(*request.from));
+      page.leave("EdSnIni");
+    }
+    if (request.to) {
+      page.type("EdSnFim", Cp1252(*request.to));
+      page.leave("EdSnFim");
+    }
+  }
+  if (!page.messages.empty()) return "range: " + page.messages.front();
+  return {};
+}
+
+// The capture page as the window starts it, with the console's settings.
+PageControls CapturePage(const ConsoleState& state) {
+  PageControls page(*FindCommand(65));
+  page.state = state;
+  return page;
+}
 
 // How long the interruption of a reading is waited for after Ctrl-C.
 constexpr std::chrono::milliseconds kInterruptionWait{200};
@@ -123,107 +164,97 @@ void SendBriefly(PrinterLink& link, std::string_view command) {
   timer.join();
 }
 
-std::string Cp1252(const std::string& utf8) {
-  return velto::Utf8ToCp1252(utf8).value_or(utf8);
-}
-
-// The capture page as the operator leaves it before "&Enviar".
-std::string SetUpPage(PageDriver& page, const CaptureRequest& request) {
-  if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
-  const bool ranged = request.mode != 1;
-  if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
-  if (request.simplified && request.mode != 2 && request.mode != 3)
-    return "--simplified is for the fiscal-memory readings, modes 2 and 3";
-  for (const std::optional<std::string>& t : {request.from, request.to}) {
-    if (t && !velto::Utf8ToCp1252(*t))
-      return "\"" + *t + "\" has no place in the printer's characters";
-  }
-  page.Click("SN" + std::to_string(request.mode));
-  if (request.simplified) page.setChecked("SnSimplicado", true);
-  if (ranged) {
-    page.Enter("EdSnIni");  // the mode's defaults in the empty range fields
-    if (request.from) {
-      page.Type("EdSnIni", Cp1252(*request.from));
-      page.Leave("EdSnIni");
-    }
-    if (request.to) {
-      page.Type("EdSnFim", Cp1252(*request.to));
-      page.Leave("EdSnFim");
-    }
-  }
-  if (!page.messages().empty()) return "range: " + page.messages().front();
-  return {};
-}
-
 }  // namespace
 
 std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(65, s);
+  PageControls page = CapturePage(state);
   return SetUpPage(page, request);
 }
 
-ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(65, s);
+CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
+                       const CaptureHooks& hooks) {
+  PageControls page = CapturePage(state);
+  CaptureOutcome out;
   if (std::string error = SetUpPage(page, request); !error.empty()) {
+    out.said = error;
+    return out;
+  }
+  const Composition c = page.compose();
+
+  CommandLineView view;
+  view.earlierKept = hooks.earlierKept;
+  OutputFile file(request.output, hooks.block);
+  CaptureState captureState;
+  const auto stopAsked = [&hooks] { return hooks.stop && hooks.stop(); };
+  // Asked to stop: the printer stops its reading, and the run ends here as
+  // at the end of the data; no block received is left out of the file.
+  const auto stop = [&] {
+    out.interrupted = true;
+    if (hooks.interrupt) {
+      hooks.interrupt(velto::kInterruptCommand);
+    } else {
+      send(velto::kInterruptCommand);
+    }
+    return std::string(velto::kEndOfDataReply);
+  };
+  SendFn exchange = [&](std::string_view command) -> std::string {
+    if (command == velto::kContinueCommand && stopAsked()) return stop();
+    std::string reply = send(command);
+    // A block that came is kept; a command given up at the stop ends the run.
+    if (command != velto::kInterruptCommand && KindOf(reply) == ReplyKind::NoAnswer && stopAsked())
+      return stop();
+    if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
+      out.failure = KindOf(reply);
+    return reply;
+  };
+  CaptureIo io{exchange, [] {}, view, file, captureState};
+  out.end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
+  out.file = file.created();
+  out.fileError = file.error();
+  for (const std::string& m : view.messages) out.said += (out.said.empty() ? "" : "; ") + m;
+  // The printer's error text, as the reply area shows it after three spaces.
+  for (const std::string& e : view.errors)
+    out.said +=
+        ": " + e.substr(e.find_first_not_of(' ') == std::string::npos ? e.size()
+                                                                      : e.find_first_not_of(' '));
+  return out;
+}
+
+ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state) {
+  if (std::string error = CheckCaptureRequest(request, state); !error.empty()) {
     std::fprintf(stderr, "talpex: %s\n", error.c_str());
     return kBadArguments;
   }
-  const Composition c = page.Compose();
-
   ProgressLine progress(request.progress);
-  CommandLineView view;
-  OutputFile file(request.output, progress);
-  CaptureState captureState;
-  bool interrupted = false;
-  ReplyKind failure = ReplyKind::Accepted;
-  // Ctrl-C: the printer stops its reading, and the run ends here as at the
-  // end of the data; no block received is left out of the file. A command
-  // waiting for a printer that has gone silent is given up at once, and the
-  // interruption itself is waited for only briefly.
-  const auto stop = [&] {
-    interrupted = true;
-    SendBriefly(link, velto::kInterruptCommand);
-    return std::string(velto::kEndOfDataReply);
-  };
+  CaptureHooks hooks;
+  hooks.block = [&](std::size_t bytes) { progress.Block(bytes); };
+  hooks.stop = [] { return Interrupted(); };
+  // A printer gone silent is not waited for after Ctrl-C, nor is the
+  // interruption's answer.
+  hooks.interrupt = [&link](std::string_view command) { SendBriefly(link, command); };
   OnInterrupt(&InterruptAfterGrace);
-  SendFn send = [&](std::string_view command) -> std::string {
-    if (command == velto::kContinueCommand && Interrupted()) return stop();
-    std::string reply = link.Send(command);
-    // A block that came is kept; a command given up at Ctrl-C ends the run.
-    if (Interrupted() && command != velto::kInterruptCommand &&
-        KindOf(reply) == ReplyKind::NoAnswer)
-      return stop();
-    if (command != velto::kInterruptCommand && KindOf(reply) != ReplyKind::Accepted)
-      failure = KindOf(reply);
-    return reply;
+  hooks.earlierKept = [](std::string_view keptName) {
+    std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
+                 static_cast<int>(keptName.size()), keptName.data());
   };
-  CaptureIo io{send, [] {}, view, file, captureState};
-  const CaptureEnd end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
+  const CaptureOutcome out =
+      Capture([&](std::string_view command) { return link.Send(command); }, request, state, hooks);
   OnInterrupt(nullptr);
   progress.Finish();
 
-  if (end == CaptureEnd::EndOfData || end == CaptureEnd::Cancelled ||
-      end == CaptureEnd::PrinterError)
-    std::printf("%s\n", file.created().c_str());
-  std::string said;
-  for (const std::string& m : view.messages) said += (said.empty() ? "" : "; ") + m;
-  // The printer's error text, as the reply area shows it after three spaces.
-  for (const std::string& e : view.errors)
-    said +=
-        ": " + e.substr(e.find_first_not_of(' ') == std::string::npos ? e.size()
-                                                                      : e.find_first_not_of(' '));
-  switch (end) {
+  if (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
+      out.end == CaptureEnd::PrinterError)
+    std::printf("%s\n", out.file.c_str());
+  switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
-      return interrupted ? kInterrupted : kDone;
+      return out.interrupted ? kInterrupted : kDone;
     case CaptureEnd::FirstBlockFailed:
     case CaptureEnd::PrinterError:
-      std::fprintf(stderr, "talpex: %s\n", said.c_str());
-      return failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
+      std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
+      return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      std::fprintf(stderr, "talpex: %s: %s\n", file.created().c_str(), file.error().c_str());
+      std::fprintf(stderr, "talpex: %s: %s\n", out.file.c_str(), out.fileError.c_str());
       return kFileError;
     case CaptureEnd::Busy:
     case CaptureEnd::NoSuchMode:

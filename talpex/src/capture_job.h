@@ -3,9 +3,13 @@
 // capture file, or the file asked for.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "capture/capture_run.h"
 #include "exit_codes.h"
 #include "page/page_model.h"
 #include "printer_link.h"
@@ -24,6 +28,31 @@ struct CaptureRequest {
 // Checks the request on the capture page without a printer; empty when all
 // is well, else why not (the page's own range rules included).
 std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state);
+
+// What a capture tells as it goes, and asks between two blocks.
+struct CaptureHooks {
+  std::function<void(std::size_t bytes)> block;       // a block of this many bytes written
+  std::function<bool()> stop;                         // true: stop the reading now
+  std::function<void(std::string_view)> earlierKept;  // the day's earlier file kept so
+  // Sends the interruption when a stop is asked for; none: through send.
+  std::function<void(std::string_view command)> interrupt;
+};
+
+// How a capture ended.
+struct CaptureOutcome {
+  CaptureEnd end = CaptureEnd::NoSuchMode;  // NoSuchMode: the request was not usable
+  bool interrupted = false;                 // stopped by the hook (".41N}" sent)
+  ReplyKind failure = ReplyKind::Accepted;  // what the failing reply was
+  std::string file;                         // the file created; empty when none
+  std::string fileError;                    // why the file could not be written
+  std::string said;                         // what the run said, one line (UTF-8)
+};
+
+// The capture through send, with the page's checks first. A stop asked for
+// tells the printer to stop its reading (ESC ".41N}"), and every block
+// received stays in the file.
+CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
+                       const CaptureHooks& hooks);
 
 // Runs the capture. Ctrl-C (once CatchInterrupt was called) stops it between
 // two blocks: the printer is told to stop its reading (ESC ".41N}") and every

@@ -1,6 +1,7 @@
 #include "command_text.h"
 
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 
 namespace talpex::cli {
 
@@ -19,7 +20,15 @@ std::optional<std::string> CommandOfTyped(std::string_view typed, bool raw, std:
   }
   if (text->front() != '.') text->insert(0, ".");
   if (text->back() != '}') text->push_back('}');
-  return "\x1b" + *text;
+  text->insert(0, "\x1b");
+  // Never sent cut: a command longer than the printer takes is refused here.
+  if (text->size() > velto::kMaxCommandLength) {
+    error = "the command has " + std::to_string(text->size()) +
+            " characters with its ESC, more than the " + std::to_string(velto::kMaxCommandLength) +
+            " the printer takes";
+    return std::nullopt;
+  }
+  return text;
 }
 
 }  // namespace talpex::cli

@@ -10,8 +10,9 @@ namespace talpex::cli {
 // The command (ESC first, Windows-1252) of a typed text: ".23}" as it is,
 // and "23" the same (the leading "." and the closing "}" are added where they
 // are missing). The text is UTF-8, or with raw already Windows-1252. Empty
-// when the text holds a character Windows-1252 lacks, or nothing at all; why
-// goes into error.
+// when the text holds a character Windows-1252 lacks, or nothing at all, or
+// when the command would be longer than velto::kMaxCommandLength; why goes
+// into error.
 std::optional<std::string> CommandOfTyped(std::string_view typed, bool raw, std::string& error);
 
 }  // namespace talpex::cli

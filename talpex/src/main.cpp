@@ -15,6 +15,9 @@
 #include "exit_codes.h"
 #include "printer_link.h"
 #include "readings.h"
+#ifdef TALPEX_SERVE
+#include "serve/serve.h"
+#endif
 #include "terminal.h"
 #include "velto/protocol.h"
 
@@ -131,7 +134,13 @@ int Run(int argc, char** argv) {
 
   Common common;
   app.add_option("--port", common.link.port,
-                 "COM port n, 1 to 16: the device CABRIX_COM<n> names, else /dev/ttyS<n-1>")
+                 "COM port n, 1 to 16 (or COMn): the device CABRIX_COM<n> names, else "
+                 "/dev/ttyS<n-1>")
+      ->transform([](std::string port) {
+        if (port.size() > 3 && (port.starts_with("COM") || port.starts_with("com")))
+          port.erase(0, 3);
+        return port;
+      })
       ->check(CLI::Range(1, 16))
       ->capture_default_str();
   app.add_option("--baud", common.link.baud, "line speed")
@@ -223,6 +232,40 @@ int Run(int argc, char** argv) {
       app.add_subcommand("discover", "Finds the printer's line speed and prints it");
   discover->footer(Footer("  talpex discover --port 2"));
 
+#ifdef TALPEX_SERVE
+  serve::ServeOptions served;
+  CLI::App* serveApp = app.add_subcommand(
+      "serve",
+      "Serves the printer to point-of-sale programs: an HTTP JSON API on one open port, every "
+      "exchange in a journal, until SIGTERM or Ctrl-C");
+  serveApp
+      ->add_option("--listen", served.listen,
+                   "ADDRESS:PORT to listen on ([::1]:PORT for IPv6; port 0: any free one). Any "
+                   "address but loopback needs --token-file")
+      ->capture_default_str();
+  serveApp->add_option("--token-file", served.tokenFile,
+                       "a file whose first line is the bearer token every request must carry");
+  serveApp->add_option("--tls-cert", served.tlsCert, "PEM certificate: HTTPS instead of HTTP");
+  serveApp->add_option("--tls-key", served.tlsKey, "PEM private key of --tls-cert");
+  serveApp->add_option("--journal", served.journal, "the SQLite journal of every exchange")
+      ->capture_default_str();
+  serveApp->add_option("--captures", served.captures, "the folder of the capture files")
+      ->capture_default_str();
+  serveApp
+      ->add_option("--wait", served.wait,
+                   "seconds a request waits for the printer's line before it is answered 409 "
+                   "(a capture holds it) or 503")
+      ->check(CLI::Range(1, 600))
+      ->capture_default_str();
+  serveApp->add_option("--allow-origin", served.allowOrigins,
+                       "a web page's origin let in (http://host:port); none by default");
+  serveApp->footer(
+      Footer("  talpex serve --port 1 --listen 127.0.0.1:8470\n"
+             "  curl -s localhost:8470/v1/commands -H 'Content-Type: application/json' \\\n"
+             "       -d '{\"text\": \".23}\"}'\n"
+             "The API: /v1/openapi.json, or docs/serve.md."));
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
@@ -233,6 +276,9 @@ int Run(int argc, char** argv) {
 
   ReadingOptions reading{json, common.raw, common.State()};
   if (*send) return RunSend(texts, common);
+#ifdef TALPEX_SERVE
+  if (*serveApp) return serve::RunServe(served, common.link, reading.state);
+#endif
   if (*discover) {
     const int baud = DiscoverBaud(common.link.port, common.link.timeout);
     if (baud < 0) return PortFailure(common);

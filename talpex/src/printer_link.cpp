@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "velto/cp1252.h"
@@ -52,23 +51,18 @@ ExitCode ExitCodeOf(ReplyKind kind) {
 }
 
 PrinterLink::~PrinterLink() {
-  if (open_) FechaPorta(options_.port);
+  if (open_) link_.close(options_.port);
 }
 
 bool PrinterLink::Open(const LinkOptions& options) {
   options_ = options;
-  open_ = AbrePorta(options.port, options.timeout, options.baud) != 0;
+  open_ = link_.open(options.port, options.timeout, options.baud);
   return open_;
 }
 
 std::string PrinterLink::Send(std::string_view command) {
-  // The whole command goes to the link, which refuses one longer than
-  // velto::kMaxCommandLength rather than send it cut.
-  const std::string buffer(command);
   if (options_.verbose) std::fprintf(stderr, "> %s\n", Shown(command).c_str());
-  unsigned char reply[256] = {};
-  EnviaComando(buffer.c_str(), reply);
-  std::string text(reinterpret_cast<const char*>(reply + 1), reply[0]);
+  std::string text = link_.send(std::string(command));
   if (options_.verbose) std::fprintf(stderr, "< %s\n", velto::Cp1252ToUtf8(text).c_str());
   return text;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "exit_codes.h"
+#include "link/prnlink_link.h"
 
 namespace talpex::cli {
 
@@ -46,6 +47,7 @@ class PrinterLink {
   static void Interrupt();
 
  private:
+  PrnLink link_;
   LinkOptions options_;
   bool open_ = false;
 };

@@ -4,13 +4,15 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
+#include "commands/registry.h"
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
 #include "page/model_line.h"
-#include "page_driver.h"
+#include "page/page_controls.h"
 #include "reading_json.h"
 #include "velto/cp1252.h"
 
@@ -43,20 +45,31 @@ const char* LineName(LineCondition condition) {
 
 // The radio of the page's "Tipo" panel for a type, as the console offers it:
 // the model line enables only some.
-std::string TypeRadio(PageDriver& page, const std::string& type, const ConsoleState& state,
+std::string TypeRadio(const PageControls& page, const std::string& type, const ConsoleState& state,
                       std::string& error) {
   const std::string caption = type.empty() ? kNoTypeCaption : Upper(type);
-  const std::string radio = page.RadioWithCaption(caption);
-  if (radio.empty()) {
+  const FieldSpec* radio = nullptr;
+  for (const FieldSpec& f : page.page(0)->fields)
+    if (f.kind == FieldKind::Radio && caption == f.label) radio = &f;
+  if (radio == nullptr) {
     error = "no type \"" + type + "\" on this reading";
     return {};
   }
-  const LineCondition line = page.LineOf(radio);
+  const LineCondition line = radio->line;
   if (!Holds(line, state.line, state.qx)) {
     error = "type " + caption + " is only for " + LineName(line);
     return {};
   }
-  return radio;
+  return radio->name;
+}
+
+// The page of a reading as the window starts it, with the console's settings.
+PageControls ReadingPage(int number, const ConsoleState& state) {
+  const CommandPage* page = FindCommand(number);
+  if (page == nullptr) throw std::invalid_argument("no page for command " + std::to_string(number));
+  PageControls controls(*page);
+  controls.state = state;
+  return controls;
 }
 
 void Write(const std::string& text) {
@@ -68,58 +81,73 @@ void WriteLine(const std::string& utf8, bool raw) {
   Write((raw ? velto::Utf8ToCp1252(utf8).value_or(utf8) : utf8) + "\n");
 }
 
-// A reply that is not a reading: shown, and why the run ends.
-ExitCode Unanswered(const std::string& command, const std::string& reply,
-                    const ReadingOptions& options) {
+// A reading that did not come whole: the reply shown, and why the run ends.
+ExitCode Unanswered(const Reading& r, const ReadingOptions& options) {
   if (options.json) {
-    Write(ReadingJson(command, reply, {}).dump(2) + "\n");
+    Write(ReadingJson(r.command, r.reply, {}).dump(2) + "\n");
   } else {
-    WriteLine(velto::Cp1252ToUtf8(reply), options.raw);
+    WriteLine(velto::Cp1252ToUtf8(r.reply), options.raw);
   }
-  // Whatever else ended a reading counts as a refusal.
-  const ReplyKind kind =
-      KindOf(reply) == ReplyKind::NoAnswer ? ReplyKind::NoAnswer : ReplyKind::Refused;
   std::fprintf(stderr, "talpex: %s: %s\n",
-               kind == ReplyKind::NoAnswer ? "no answer from the printer" : "the printer refused",
-               velto::Cp1252ToUtf8(reply).c_str());
-  return ExitCodeOf(kind);
+               r.kind == ReplyKind::NoAnswer ? "no answer from the printer" : "the printer refused",
+               velto::Cp1252ToUtf8(r.reply).c_str());
+  return ExitCodeOf(r.kind);
 }
 
-ExitCode Show(const std::string& command, const std::string& reply,
-              const std::vector<DecodedField>& fields, const ReadingOptions& options) {
-  if (options.json) {
-    Write(ReadingJson(command, reply, fields).dump(2) + "\n");
-  } else {
-    for (const std::string& line : LinesOf(fields)) WriteLine(line, options.raw);
-  }
-  return kDone;
+// Whatever else ended a reading counts as a refusal.
+ReplyKind KindOfReading(const std::string& reply) {
+  return KindOf(reply) == ReplyKind::NoAnswer ? ReplyKind::NoAnswer : ReplyKind::Refused;
 }
 
 using Decoder = std::optional<std::vector<DecodedField>> (*)(const std::string& reply,
                                                              const ConsoleState& state);
 
 // One reading of a "Tipo" page: the type chosen, the page's composer, one
-// exchange, the page's decoder (none: the reply as it came).
-ExitCode TypeReading(PrinterLink& link, int number, const std::string& type,
-                     const ReadingOptions& options, Decoder decode) {
-  ConsoleState state = options.state;
-  PageDriver page(number, state);
+// exchange, the page's decoder (none: the reply as it came). The type was
+// checked before.
+Reading TypeReading(const SendFn& send, int number, const std::string& type,
+                    const ConsoleState& options, Decoder decode) {
+  PageControls page = ReadingPage(number, options);
   std::string error;
-  const std::string radio = TypeRadio(page, type, state, error);
-  if (radio.empty()) {
+  page.click(TypeRadio(page, type, page.state, error));
+  Reading r;
+  r.command = page.compose().text;
+  r.reply = send(r.command);
+  if (KindOf(r.reply) != ReplyKind::Accepted) {
+    r.kind = KindOfReading(r.reply);
+    return r;
+  }
+  r.asReply = decode == nullptr;
+  if (decode != nullptr)
+    r.fields = decode(r.reply, page.state).value_or(std::vector<DecodedField>{});
+  return r;
+}
+
+ExitCode Shown(const Reading& r, const ReadingOptions& options) {
+  if (r.kind != ReplyKind::Accepted) return Unanswered(r, options);
+  if (options.json) {
+    Write(ReadingJson(r.command, r.reply, r.fields).dump(2) + "\n");
+  } else if (!r.text.empty()) {
+    Write(options.raw ? velto::Utf8ToCp1252(r.text).value_or(r.text) : r.text);
+  } else if (r.asReply) {
+    WriteLine(velto::Cp1252ToUtf8(r.reply), options.raw);
+  } else {
+    for (const std::string& line : LinesOf(r.fields)) WriteLine(line, options.raw);
+  }
+  return kDone;
+}
+
+// The type is checked here too, for the command line's message.
+ExitCode Checked(int number, const std::string& type, const ReadingOptions& options) {
+  if (std::string error = CheckReadingType(number, type, options.state); !error.empty()) {
     std::fprintf(stderr, "talpex: %s\n", error.c_str());
     return kBadArguments;
   }
-  page.Click(radio);
-  const Composition c = page.Compose();
-  const std::string reply = link.Send(c.text);
-  if (KindOf(reply) != ReplyKind::Accepted) return Unanswered(c.text, reply, options);
-  if (decode == nullptr) {
-    if (options.json) return Show(c.text, reply, {}, options);
-    WriteLine(velto::Cp1252ToUtf8(reply), options.raw);
-    return kDone;
-  }
-  return Show(c.text, reply, decode(reply, state).value_or(std::vector<DecodedField>{}), options);
+  return kDone;
+}
+
+SendFn Through(PrinterLink& link) {
+  return [&link](std::string_view command) { return link.Send(command); };
 }
 
 // The selection of ESC.59 as its entry mask takes it: digits only.
@@ -132,10 +160,9 @@ std::string Selection(const std::string& text) {
 }  // namespace
 
 std::string CheckReadingType(int command, const std::string& type, const ConsoleState& state) {
-  ConsoleState s = state;
-  PageDriver page(command, s);
+  const PageControls page = ReadingPage(command, state);
   std::string error;
-  TypeRadio(page, type, s, error);
+  TypeRadio(page, type, page.state, error);
   return error;
 }
 
@@ -150,47 +177,68 @@ std::string CheckReductionRange(const std::string& from, const std::string& to) 
   return {};
 }
 
-ExitCode RunTotals(PrinterLink& link, const std::string& type, const ReadingOptions& options) {
-  return TypeReading(link, 27, type, options, [](const std::string& reply, const ConsoleState&) {
+Reading ReadTotals(const SendFn& send, const std::string& type, const ConsoleState& state) {
+  return TypeReading(send, 27, type, state, [](const std::string& reply, const ConsoleState&) {
     return DecodeTotalsFields(reply);
   });
 }
 
-ExitCode RunStatus(PrinterLink& link, const std::string& type, const ReadingOptions& options) {
-  return TypeReading(link, 28, type, options, [](const std::string& reply, const ConsoleState& s) {
+Reading ReadStatus(const SendFn& send, const std::string& type, const ConsoleState& state) {
+  return TypeReading(send, 28, type, state, [](const std::string& reply, const ConsoleState& s) {
     return DecodeTransactionStatusFields(reply, {s.decimalMark, s.groupMark});
   });
 }
 
+Reading ReadTables(const SendFn& send, const std::string& type, const ConsoleState& state) {
+  return TypeReading(send, 29, type, state, nullptr);
+}
+
+Reading ReadReduction(const SendFn& send, const std::string& from, const std::string& to,
+                      const ConsoleState& options) {
+  PageControls page = ReadingPage(59, options);
+  page.type("SelecaoInicial59", Selection(from));
+  page.type("SelecaoFinal59", Selection(to));
+  Reading r;
+  r.command = page.compose().text;
+  const ReductionRetrieval retrieval = RetrieveReductionData(r.command, send);
+  r.reply = retrieval.lastReply;
+  if (retrieval.stopped) r.neverEnded = ReductionStoppedMessage(retrieval);
+  if (!retrieval.complete()) {
+    r.kind = KindOfReading(r.reply);
+    return r;
+  }
+  r.fields = ReductionFields(retrieval.record);
+  r.text = DecodeReductionRecord(retrieval.record);
+  return r;
+}
+
+ExitCode RunTotals(PrinterLink& link, const std::string& type, const ReadingOptions& options) {
+  if (const ExitCode code = Checked(27, type, options); code != kDone) return code;
+  return Shown(ReadTotals(Through(link), type, options.state), options);
+}
+
+ExitCode RunStatus(PrinterLink& link, const std::string& type, const ReadingOptions& options) {
+  if (const ExitCode code = Checked(28, type, options); code != kDone) return code;
+  return Shown(ReadStatus(Through(link), type, options.state), options);
+}
+
 ExitCode RunTables(PrinterLink& link, const std::string& type, const ReadingOptions& options) {
-  return TypeReading(link, 29, type, options, nullptr);
+  if (const ExitCode code = Checked(29, type, options); code != kDone) return code;
+  return Shown(ReadTables(Through(link), type, options.state), options);
 }
 
 ExitCode RunReduction(PrinterLink& link, const std::string& from, const std::string& to,
                       const ReadingOptions& options) {
-  ConsoleState state = options.state;
-  PageDriver page(59, state);
-  page.Type("SelecaoInicial59", Selection(from));
-  page.Type("SelecaoFinal59", Selection(to));
-  const Composition c = page.Compose();
-  const ReductionRetrieval retrieval =
-      RetrieveReductionData(c.text, [&](std::string_view command) { return link.Send(command); });
-  if (retrieval.stopped) {
-    // The console's own explanation: how many blocks and bytes came.
-    if (options.json) {
-      Write(ReadingJson(c.text, retrieval.lastReply, {}).dump(2) + "\n");
-    } else {
-      WriteLine(velto::Cp1252ToUtf8(retrieval.lastReply), options.raw);
-    }
-    std::fprintf(stderr, "talpex: %s\n", ReductionStoppedMessage(retrieval).c_str());
-    return kNeverEnded;
+  const Reading r = ReadReduction(Through(link), from, to, options.state);
+  if (r.neverEnded.empty()) return Shown(r, options);
+  // The console's own explanation: how many blocks and bytes came.
+  if (options.json) {
+    Write(ReadingJson(r.command, r.reply, {}).dump(2) + "\n");
+  } else {
+    WriteLine(velto::Cp1252ToUtf8(r.reply), options.raw);
   }
-  if (!retrieval.complete()) return Unanswered(c.text, retrieval.lastReply, options);
-  if (options.json)
-    return Show(c.text, retrieval.lastReply, ReductionFields(retrieval.record), options);
-  const std::string text = DecodeReductionRecord(retrieval.record);
-  Write(options.raw ? velto::Utf8ToCp1252(text).value_or(text) : text);
-  return kDone;
+  std::fprintf(stderr, "talpex: %s\n", r.neverEnded.c_str());
+  return kNeverEnded;
 }
 
 }  // namespace talpex::cli

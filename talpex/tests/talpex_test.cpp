@@ -410,6 +410,9 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
       {{"totals", "Q"}, 2, "no type"},
       {{"status", "W"}, 2, "Kova"},
       {{"send", "✓"}, 2, "character set"},
+      // 1198 characters and the added "." and ESC: one more than the printer
+      // takes, refused rather than sent cut.
+      {{"send", std::string(1198, '1') + "}"}, 2, "1200"},
       {{"--baud", "1234", "send", ".23}"}, 2, "1234"},
       {{"capture", "1", "--from", "1"}, 2, "no range"},
       {{"capture", "4", "--from", "abc"}, 2, "range"},

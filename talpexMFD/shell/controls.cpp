@@ -57,6 +57,14 @@ QString ColorStyle(std::string_view color) {
 
 }  // namespace
 
+void SetCaptionColor(Control& control, std::string_view color) {
+  if (color.empty()) return;
+  // A button or frame carries its caption; other controls, their label.
+  const bool own = qobject_cast<QAbstractButton*>(control.widget) ||
+                   qobject_cast<QGroupBox*>(control.widget) || !control.label;
+  (own ? control.widget : control.label)->setStyleSheet(ColorStyle(color));
+}
+
 void SetChecked(QAbstractButton& button, bool on) {
   // An exclusive group keeps one button checked; unchecking it needs the
   // exclusivity lifted for a moment.
@@ -190,18 +198,16 @@ void WidgetFields::setCaption(std::string_view name, std::string_view utf8,
                               std::string_view color) {
   Control& c = controls_.at(name);
   const QString caption = FromUtf8(utf8);
-  QWidget* target = c.widget;
   if (auto* button = qobject_cast<QAbstractButton*>(c.widget)) {
     button->setText(caption);
   } else if (auto* group = qobject_cast<QGroupBox*>(c.widget)) {
     group->setTitle(caption);
   } else if (c.label) {
     c.label->setText(caption);
-    target = c.label;
   } else if (auto* label = qobject_cast<QLabel*>(c.widget)) {
     label->setText(caption);
   }
-  if (!color.empty()) target->setStyleSheet(ColorStyle(color));
+  SetCaptionColor(c, color);
 }
 
 void WidgetFields::focus(std::string_view name) {

@@ -70,6 +70,10 @@ class WidgetFields : public Fields {
   QWidget* window_;
 };
 
+// Colours a control's caption (a colour named as Fields::setCaption names
+// it); "" leaves it as it is.
+void SetCaptionColor(Control& control, std::string_view color);
+
 // Checks or unchecks a button, also the checked one of an exclusive group.
 void SetChecked(QAbstractButton& button, bool on);
 

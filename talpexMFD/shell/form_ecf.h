@@ -1,6 +1,9 @@
 // The console's main window: the port and speed bands, the command pages,
 // the model line, the send and cancel buttons, the reply panel and the
-// status bar.
+// status bar. Its sources by job: form_ecf_layout.cpp builds it,
+// port_band.cpp holds the port band, form_ecf_pages.cpp the pages' life
+// (activation, choice, model line), and form_ecf.cpp the operations, with
+// the send cycle itself in the core (cycle/send_cycle.h).
 #pragma once
 
 #include <QWidget>
@@ -13,14 +16,13 @@
 #include <vector>
 
 #include "controls.h"
+#include "cycle/send_cycle.h"
 #include "page/page_model.h"
-#include "velto/protocol.h"
 
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
@@ -29,13 +31,17 @@ class QStatusBar;
 class QTimer;
 class QToolButton;
 
+namespace talpex {
+class CommandLink;
+}
+
 namespace talpex::shell {
 
 class CaptureWindow;
-class CommandLink;
 class Dialogs;
 class HandlerHub;
 class LinkRunner;
+class PortBand;
 class TFormSobre;
 
 class TFormECF : public QWidget {
@@ -46,7 +52,6 @@ class TFormECF : public QWidget {
   static constexpr int kCompactHeight = 120;  // outer heights, frame included
   static constexpr int kOpenHeight = 634;
   static constexpr int kClientWidth = 778;
-  static constexpr std::size_t kMaxCommand = 1200;  // characters SendBuffer holds
 
   TFormECF(CommandLink& link, Dialogs& dialogs, PageSource pages, QWidget* parent = nullptr);
   ~TFormECF() override;
@@ -65,9 +70,9 @@ class TFormECF : public QWidget {
 
   // Program state.
   const QString& commandNumber() const { return commandNumber_; }
-  const std::string& commandText() const { return commandText_; }
-  const std::string& commandTail() const { return commandTail_; }
-  const std::string& replyText() const { return replyText_; }
+  const std::string& commandText() const { return texts_.commandText; }
+  const std::string& commandTail() const { return texts_.commandTail; }
+  const std::string& replyText() const { return texts_.replyText; }
   ConsoleState& state() { return state_; }
   WidgetFields& fields() { return fields_; }
   ControlRegistry& controls() { return controls_; }
@@ -86,10 +91,10 @@ class TFormECF : public QWidget {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  class LinkExchange;
+  class CycleWindow;
+  class RunnerExchange;
 
   void buildWindow();
-  QWidget* buildPortBands();
   QWidget* buildPages();
   QWidget* buildCommandBand();
   QWidget* buildReplyPanel();
@@ -99,17 +104,14 @@ class TFormECF : public QWidget {
   void syncState();
   void runHandler(void (*run)(Fields&, ConsoleState&));
   void resetCaptureView();
-  void runCapture(int mode, char flag);
   void holdForCapture(bool on);
   void showCommand(std::string_view command);
   void setOuterHeight(int height);
   void showMessage(const QString& text);
-  int firstCheckedPort() const;
   // The record of a command number among the window's pages, or null.
   const CommandPage* recordOf(int number) const;
   // Every field of the window's pages, page by page.
   void forEachField(const std::function<void(const FieldSpec&)>& visit) const;
-  bool fitsSendBuffer(std::size_t length);
   std::string sendDuringCapture(std::string_view command);
 
   std::unique_ptr<LinkRunner> runner_;  // every call of the command link goes through it
@@ -124,9 +126,7 @@ class TFormECF : public QWidget {
   bool sendWasEnabled_ = false;  // "&Enviar" before a capture run held it
 
   QString commandNumber_;
-  std::string commandText_;
-  std::string commandTail_;
-  std::string replyText_;
+  CycleTexts texts_;  // CommandText, CommandTail, ReplyText
 
   bool activated_ = false;
   int outerHeight_ = kCompactHeight;
@@ -134,11 +134,7 @@ class TFormECF : public QWidget {
   std::vector<std::string> unresolved_;
 
   QWidget* form_ = nullptr;
-  std::array<QRadioButton*, 5> com_{};
-  QLineEdit* tempo_ = nullptr;
-  std::array<QRadioButton*, velto::kLineSpeeds.size()> speed_{};
-  QPushButton* button2_ = nullptr;
-  QLabel* labelPorta_ = nullptr;
+  PortBand* portBand_ = nullptr;
   QWidget* pageControl_ = nullptr;
   QButtonGroup* selectors_ = nullptr;
   QWidget* selectorArea_ = nullptr;

@@ -3,7 +3,7 @@
 #include <QEventLoop>
 #include <utility>
 
-#include "command_link.h"
+#include "link/command_link.h"
 
 namespace talpex::shell {
 

@@ -17,9 +17,11 @@
 #include <string>
 #include <thread>
 
-namespace talpex::shell {
-
+namespace talpex {
 class CommandLink;
+}
+
+namespace talpex::shell {
 
 class LinkRunner : public QObject {
  public:

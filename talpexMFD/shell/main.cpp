@@ -4,12 +4,12 @@
 #include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
-#include "prnlink_link.h"
+#include "link/prnlink_link.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
-  talpex::shell::PrnLink link;
+  talpex::PrnLink link;
   talpex::shell::ToolkitDialogs dialogs;
   talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);
   form.show();

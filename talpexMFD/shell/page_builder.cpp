@@ -212,6 +212,7 @@ class Builder {
       }
     }
     c.widget->setObjectName(Utf8(f.name));
+    SetCaptionColor(c, f.color);
     if (f.flags & kNoTabStop) c.widget->setFocusPolicy(Qt::ClickFocus);
     if (f.flags & kHidden) {
       c.widget->hide();

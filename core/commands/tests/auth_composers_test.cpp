@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "composer_cases.h"
 #include "coupon_page_fields.h"
 
 namespace talpex {
@@ -16,42 +17,21 @@ std::string Fill(std::string text, std::size_t width) {
   return text + std::string(width - text.size(), ' ');
 }
 
-struct Case {
-  const char* what;
-  int number;
-  std::function<void(PageFields&)> setup;
-  std::string text;  // after the ESC byte
-};
-
-void Check(const Case& c) {
-  for (PrinterLine line : {PrinterLine::Kova, PrinterLine::Pirel}) {
-    for (bool qx : {false, true}) {
-      PageFields f;
-      ConsoleState state;
-      state.line = line;
-      state.qx = qx;
-      if (c.setup) c.setup(f);
-      const Composition out = f.compose(c.number, state);
-      EXPECT_TRUE(out.send) << c.what;
-      EXPECT_EQ(out.text, "\x1b" + c.text) << c.what << (qx ? " QX" : "");
-      EXPECT_EQ(out.tail, "") << c.what;
-      EXPECT_TRUE(f.messages.empty()) << c.what;
-    }
-  }
-}
+using Case = testing::ComposerCase<PageFields>;
+using testing::kEveryLine;
 
 TEST(AuthCommands, Authentication) {
   const Case cases[] = {
-      {"defaults with code ABC", 20, [](PageFields& f) { f.texts["EdCodigo20"] = "ABC"; },
-       ".200N" + Fill("ABC", 15) + "N}"},
-      {"header between code and net value", 20,
+      {"defaults with code ABC", 20, kEveryLine,
+       [](PageFields& f) { f.texts["EdCodigo20"] = "ABC"; }, ".200N" + Fill("ABC", 15) + "N}"},
+      {"header between code and net value", 20, kEveryLine,
        [](PageFields& f) {
          f.texts["EdCodigo20"] = "ABC";
          f.texts["EdCabec"] = "X";
          f.choose("Sim20_1");
        },
        ".200N" + Fill("ABC", 15) + "XS}"},
-      {"attribute 2 and logo", 20,
+      {"attribute 2 and logo", 20, kEveryLine,
        [](PageFields& f) {
          f.choose("Atr20_02");
          f.choose("Sim20");
@@ -59,17 +39,17 @@ TEST(AuthCommands, Authentication) {
        },
        ".202S123456789012345N}"},
   };
-  for (const Case& c : cases) Check(c);
+  testing::RunComposerCases<PageFields>(cases);
 }
 
 TEST(AuthCommands, FixedTexts) {
   const Case cases[] = {
-      {"21", 21, nullptr, ".21}"},
-      {"22", 22, nullptr, ".22}"},
-      {"25", 25, nullptr, ".25}"},
-      {"26", 26, nullptr, ".26}"},
+      {"21", 21, kEveryLine, nullptr, ".21}"},
+      {"22", 22, kEveryLine, nullptr, ".22}"},
+      {"25", 25, kEveryLine, nullptr, ".25}"},
+      {"26", 26, kEveryLine, nullptr, ".26}"},
   };
-  for (const Case& c : cases) Check(c);
+  testing::RunComposerCases<PageFields>(cases);
 }
 
 const std::string kTexts =
@@ -77,7 +57,8 @@ const std::string kTexts =
 
 TEST(AuthCommands, Cheque) {
   const Case cases[] = {
-      {"defaults on 7 March 2024", 24, [](PageFields& f) { f.texts["EdData24"] = "07/03/2024"; },
+      {"defaults on 7 March 2024", 24, kEveryLine,
+       [](PageFields& f) { f.texts["EdData24"] = "07/03/2024"; },
        ".24001"
        "000000015045"
        "N" +
@@ -86,7 +67,7 @@ TEST(AuthCommands, Cheque) {
            "07"
            "03"
            "2024}"},
-      {"front, four year digits, an integer value left", 24,
+      {"front, four year digits, an integer value left", 24, kEveryLine,
        [](PageFields& f) {
          f.texts["EdData24"] = "31/12/1999";
          f.texts["EdValor24"] = "150,00";
@@ -101,7 +82,7 @@ TEST(AuthCommands, Cheque) {
            "31"
            "12"
            "1999}"},
-      {"back before, bank and texts as typed", 24,
+      {"back before, bank and texts as typed", 24, kEveryLine,
        [](PageFields& f) {
          f.texts["EdData24"] = "01/02/2030";
          f.texts["EdBanco"] = "237";
@@ -118,7 +99,7 @@ TEST(AuthCommands, Cheque) {
            "01"
            "02"
            "2030}"},
-      {"a blank date goes out with its blanks", 24,
+      {"a blank date goes out with its blanks", 24, kEveryLine,
        [](PageFields& f) { f.texts["EdData24"] = "__/__/____"; },
        ".24001"
        "000000015045"
@@ -126,7 +107,7 @@ TEST(AuthCommands, Cheque) {
            kTexts +
            "2"
            "________}"},
-      {"a short date text gives what it holds", 24,
+      {"a short date text gives what it holds", 24, kEveryLine,
        [](PageFields& f) { f.texts["EdData24"] = "07/03"; },
        ".24001"
        "000000015045"
@@ -135,7 +116,7 @@ TEST(AuthCommands, Cheque) {
            "2"
            "0703}"},
   };
-  for (const Case& c : cases) Check(c);
+  testing::RunComposerCases<PageFields>(cases);
 }
 
 }  // namespace

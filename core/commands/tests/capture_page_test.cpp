@@ -11,10 +11,8 @@ namespace {
 
 // The page's controls as a map, with what the rules showed, hid and masked.
 struct PageFields : testing::MapFields {
-  std::map<std::string, bool, std::less<>> visible;
   std::map<std::string, std::pair<std::string, int>, std::less<>> masks;
 
-  void setVisible(std::string_view name, bool on) override { visible[std::string(name)] = on; }
   void setMask(std::string_view name, std::string_view mask, int maxLength) override {
     masks[std::string(name)] = {std::string(mask), maxLength};
   }

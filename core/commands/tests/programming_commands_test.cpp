@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "commands/programming_commands.h"
+#include "composer_cases.h"
 #include "programming_page_fixture.h"
 #include "text/text_rules.h"
 
@@ -12,32 +13,14 @@ namespace {
 using testing::PageUnderTest;
 using testing::Spaces;
 
-struct Line {
-  PrinterLine line;
-  bool qx;
-};
-constexpr Line kPirelQX{PrinterLine::Pirel, true};
-constexpr Line kPirel{PrinterLine::Pirel, false};
-constexpr Line kKovaQX{PrinterLine::Kova, true};
-constexpr Line kKova{PrinterLine::Kova, false};
-
-struct Case {
-  const char* what;
-  int page;
-  Line line;
-  std::function<void(PageUnderTest&)> edit;
-  std::string expected;  // after ESC
-};
+using Case = testing::ComposerCase<PageUnderTest>;
+using testing::kKova;
+using testing::kKovaQX;
+using testing::kPirel;
+using testing::kPirelQX;
 
 void RunCases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    PageUnderTest f(c.page);
-    f.state.line = c.line.line;
-    f.state.qx = c.line.qx;
-    if (c.edit) c.edit(f);
-    EXPECT_EQ(f.Sent(), c.expected);
-  }
+  testing::RunComposerCases<PageUnderTest>(cases);
 }
 
 const std::string kHeaderVelto = "          V E L T O" + Spaces(21);

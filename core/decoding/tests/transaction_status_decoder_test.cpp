@@ -54,6 +54,35 @@ TEST(TransactionStatusDecoder, LetterAtPositionThreeChoosesTheLayout) {
   }
 }
 
+TEST(TransactionStatusDecoder, PaymentLayoutsNumberTheirThreePaymentsInOrder) {
+  std::vector<std::string> expected;
+  for (int n = 4; n <= 6; ++n) {
+    const std::string k = "(" + std::to_string(n) + "):";
+    expected.insert(expected.end(),
+                    {"COO " + k, (n == 4 ? "Forma de Pagamento " : "Forma do Cupom ") + k,
+                     "Valor do Cupom:", "Valor do Pagamento " + k, "Indicador do documento " + k});
+  }
+  // Each payment's fields from 4, 35 and 66 on, with no line between them.
+  const auto fields = DecodeTransactionStatusFields(
+      StatusReply('D', 97, {{4, "0401"}, {39, "52"}, {66, "0601"}, {96, "X"}}), kEnglishMarks);
+  ASSERT_TRUE(fields.has_value());
+  std::vector<std::string> labels;
+  for (const DecodedField& f : *fields) labels.push_back(f.label);
+  EXPECT_EQ(labels, expected);
+  EXPECT_EQ((*fields)[0].value, "0401");
+  EXPECT_EQ((*fields)[6].value, "52");
+  EXPECT_EQ((*fields)[10].value, "0601");
+  EXPECT_EQ((*fields)[14].value, "X");
+
+  // A pair that fails falls back to labels that carry the payment's number.
+  const auto f = DecodeTransactionStatus(StatusReply('F', 97, {{84, std::string(12, ' ')}}));
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ((*f)[10], "COO (12):0000");
+  EXPECT_EQ((*f)[11], "Forma de Pagamento (12):00");
+  EXPECT_EQ((*f)[13], "Valor do Cupom :000000000000");
+  EXPECT_EQ((*f)[14], "Valor do Pagamento (12):" + std::string(12, ' '));
+}
+
 TEST(TransactionStatusDecoder, MoneyIsFormattedWithTheGivenMarks) {
   const std::string reply = StatusReply('C', 110, {{22, "000000012345"}, {34, "000012345678"}});
   const auto english = DecodeTransactionStatus(reply, kEnglishMarks);

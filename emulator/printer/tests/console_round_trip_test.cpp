@@ -9,47 +9,13 @@
 #include "decoding/reduction_decoder.h"
 #include "decoding/totals_decoder.h"
 #include "decoding/transaction_status_decoder.h"
+#include "page/page_controls.h"
 #include "page/page_model.h"
-#include "page/tests/map_fields.h"
 #include "printer_fixture.h"
 #include "velto/cp1252.h"
 
 namespace velto::emu::test {
 namespace {
-
-// The page's controls as the window builds them, with the dates and times
-// that the activation writes (5 March 2024, 10:00:00: the test clock).
-talpex::testing::MapFields PageDefaults(const talpex::CommandPage& page) {
-  talpex::testing::MapFields f;
-  for (const auto& spec : page.fields) {
-    std::string initial = spec.initial;
-    if (spec.kind == talpex::FieldKind::Check || spec.kind == talpex::FieldKind::Radio) {
-      f.checks[spec.name] = initial == "1";
-      continue;
-    }
-    if (spec.kind == talpex::FieldKind::Combo) {
-      std::vector<std::string> items{""};
-      for (char c : initial) {
-        if (c == '\n') {
-          items.emplace_back();
-        } else {
-          items.back() += c;
-        }
-      }
-      initial = spec.shownItem < static_cast<int>(items.size()) ? items[spec.shownItem] : "";
-    }
-    f.texts[spec.name] = Utf8ToCp1252(initial).value_or(initial);
-  }
-  const std::map<std::string, std::string> activation = {
-      {"EdData", "05/03/2024"},   {"EdHora", "10:00:00"},     {"EdDataIni", "05/03/24"},
-      {"EdDataFim", "05/03/24"},  {"EdData35", "05/03/24"},   {"EdHora35", "10:00:00"},
-      {"EdData24", "05/03/2024"}, {"EdData51", "05/03/2024"},
-  };
-  for (const auto& [name, value] : activation) {
-    if (f.texts.count(name)) f.texts[name] = value;
-  }
-  return f;
-}
 
 TEST(ConsoleRoundTrip, EveryPageSentWithItsDefaultsIsUnderstood) {
   // Pages whose defaults are blank, which the printer cannot take as they
@@ -63,11 +29,14 @@ TEST(ConsoleRoundTrip, EveryPageSentWithItsDefaultsIsUnderstood) {
       for (int number = 1; number <= 64; ++number) {
         const talpex::CommandPage* page = talpex::FindCommand(number);
         if (!page || !page->compose) continue;
-        talpex::testing::MapFields fields = PageDefaults(*page);
-        talpex::ConsoleState console;
-        console.line = line;
-        console.qx = qx;
-        talpex::Composition c = page->compose(fields, console);
+        // The page as the window starts and shows it on 5 March 2024 at 10:00.
+        const talpex::ClockReading clock{.day = 5, .month = 3, .year = 2024, .hour = 10};
+        talpex::PageControls fields(*page);
+        fields.activate(clock);
+        fields.select(number, clock);
+        fields.state.line = line;
+        fields.state.qx = qx;
+        talpex::Composition c = fields.compose();
         if (!c.send || c.captureMode != 0) continue;
         TestPrinter p(line == talpex::PrinterLine::Kova ? ModelLine::Kova : ModelLine::Pirel, qx);
         std::string reply = p.printer->Execute(c.text + c.tail);

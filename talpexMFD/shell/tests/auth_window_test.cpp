@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scripted_link.h"
+#include "window_cases.h"
 #include "window_driver.h"
 
 namespace talpex::shell::testing {
@@ -20,70 +21,46 @@ std::string Pad(std::string text, std::size_t width) {
 const std::string kChequeTexts =
     Pad("TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ", 60) + Pad("VERSO DO CHEQUE", 60);
 
-struct Step {
-  bool click;  // else: typed and left
-  const char* control;
-  const char* text = "";
-};
-
-struct Case {
-  const char* name;
-  const char* page;
-  std::vector<Step> steps;
-  std::string sent;
-};
+using Step = WindowStep;
+using Case = WindowCase;
 
 const Case kCases[] = {
     {"authentication: the code before the header, an empty header adds nothing",
      "ESC.20",
-     {{false, "EdCodigo20", "ABC"}},
+     {{Step::Fill, "EdCodigo20", "ABC"}},
+     {},
      "\x1b.200N" + Pad("ABC", 15) + "N}"},
     {"authentication: attribute, logo, header and net value as chosen",
      "ESC.20",
-     {{true, "Atr20_02"},
-      {true, "Sim20"},
-      {false, "EdCabec", "X"},
-      {false, "EdCodigo20", "ABC"},
-      {true, "Sim20_1"}},
+     {{Step::Click, "Atr20_02"},
+      {Step::Click, "Sim20"},
+      {Step::Fill, "EdCabec", "X"},
+      {Step::Fill, "EdCodigo20", "ABC"},
+      {Step::Click, "Sim20_1"}},
+     {},
      "\x1b.202S" + Pad("ABC", 15) + "XS}"},
     {"cheque: bank zero-filled, whole value formatted, text on the front, four year digits",
      "ESC.24",
-     {{false, "EdBanco", "1"},
-      {false, "EdValor24", "150"},
-      {true, "EdVerso3"},
-      {true, "Ano4"},
-      {false, "EdData24", "07032024"}},
+     {{Step::Fill, "EdBanco", "1"},
+      {Step::Fill, "EdValor24", "150"},
+      {Step::Click, "EdVerso3"},
+      {Step::Click, "Ano4"},
+      {Step::Fill, "EdData24", "07032024"}},
+     {},
      "\x1b.24001000000015000 " + kChequeTexts + "4" + "07032024}"},
     {"cheque: before the back, two year digits, the year still whole",
      "ESC.24",
-     {{true, "EdVerso1"}, {false, "EdData24", "29022024"}},
+     {{Step::Click, "EdVerso1"}, {Step::Fill, "EdData24", "29022024"}},
+     {},
      "\x1b.24001000000015045S" + kChequeTexts + "2" + "29022024}"},
-    {"open drawer", "ESC.21", {}, "\x1b.21}"},
-    {"drawer status", "ESC.22", {}, "\x1b.22}"},
-    {"close loose-sheet printing", "ESC.25", {}, "\x1b.25}"},
-    {"repeat authentication", "ESC.26", {}, "\x1b.26}"},
+    {"open drawer", "ESC.21", {}, {}, "\x1b.21}"},
+    {"drawer status", "ESC.22", {}, {}, "\x1b.22}"},
+    {"close loose-sheet printing", "ESC.25", {}, {}, "\x1b.25}"},
+    {"repeat authentication", "ESC.26", {}, {}, "\x1b.26}"},
 };
 
 TEST(AuthPages, FieldsLeftAndSentGiveTheExactCommand) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Console console;  // each case on a window as it starts
-    console.start();
-    console.open();
-    WindowDriver ui(*console.form);
-    ui.select(c.page);
-    for (const Step& s : c.steps) {
-      if (s.click) {
-        ui.click(s.control);
-      } else {
-        ui.fill(s.control, QString::fromUtf8(s.text));
-      }
-    }
-    ui.send();
-    EXPECT_EQ(console.link.sent(), std::vector<std::string>{c.sent});
-    EXPECT_TRUE(console.dialogs.messages.isEmpty())
-        << console.dialogs.messages.join(' ').toStdString();
-  }
+  RunWindowCases(kCases);
 }
 
 TEST(AuthPages, AChequeDateIsCheckedWhenLeftAndSentAsItStands) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "open_window.h"
+#include "window_cases.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -26,19 +27,8 @@ class CouponWindow : public OpenWindow {};
 
 // ------------------------------------------------ fields left, then sent
 
-struct Step {
-  enum Kind { Fill, Pass, Click } kind;
-  const char* control;
-  const char* text = "";  // UTF-8, what the operator types
-};
-
-struct Case {
-  const char* name;
-  const char* page;
-  std::vector<Step> steps;
-  std::vector<std::pair<const char*, const char*>> shown;  // fields as left
-  std::string sent;
-};
+using Step = WindowStep;
+using Case = WindowCase;
 
 const Case kCases[] = {
     {"item: quantity and price formatted, total recomputed, description in Windows-1252",
@@ -134,42 +124,18 @@ const Case kCases[] = {
 };
 
 TEST(CouponPages, FieldsLeftAndSentGiveTheExactCommand) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Console fresh;  // each case on a window as it starts
-    fresh.start();
-    fresh.open();
-    WindowDriver page(*fresh.form);
-    page.select(c.page);
-    for (const Step& s : c.steps) {
-      switch (s.kind) {
-        case Step::Fill:
-          page.fill(s.control, QString::fromUtf8(s.text));
-          break;
-        case Step::Pass:
-          page.pass(s.control);
-          break;
-        case Step::Click:
-          page.click(s.control);
-          break;
-      }
-    }
-    for (const auto& [field, text] : c.shown) {
-      EXPECT_EQ(page.shown(field), QString::fromUtf8(text)) << field;
-    }
-    page.send();
-    EXPECT_EQ(fresh.link.sent(), std::vector<std::string>{c.sent});
-    EXPECT_TRUE(fresh.dialogs.messages.isEmpty()) << fresh.dialogs.messages.join(' ').toStdString();
-  }
+  RunWindowCases(kCases);
 }
 
 // ------------------------------------------------------------ ESC.01 more
 
 TEST_F(CouponWindow, TheDecimalsButtonMarksTheDescriptionAndPricesAgain) {
   ui->select("ESC.01");
+  auto* button = ui->get<QPushButton>("sbDecimais");
+  EXPECT_EQ(button->text(), QStringLiteral("2"));
+  EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("blue")));  // from the start
   ui->fill("EdQtde", "2,5");
   ui->click("sbDecimais");
-  auto* button = ui->get<QPushButton>("sbDecimais");
   EXPECT_EQ(button->text(), QStringLiteral("3"));
   EXPECT_TRUE(button->styleSheet().contains(QStringLiteral("red")));
   EXPECT_EQ(ui->shown("EdDescricao"), QStringLiteral("~PRODUTO NOVO"));

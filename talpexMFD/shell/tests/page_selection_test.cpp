@@ -13,7 +13,6 @@
 
 #include "commands/registry.h"
 #include "page/field_builders.h"
-#include "page/model_line.h"
 #include "scripted_link.h"
 
 namespace talpex::shell::testing {
@@ -252,6 +251,27 @@ std::vector<FieldSpec> ModelLineFields() {
   return fields;
 }
 
+// The model-line rule written out case by case, apart from the code's own.
+bool Accepts(LineCondition condition, PrinterLine line, bool qx) {
+  struct Row {
+    LineCondition condition;
+    bool kovaQx, kova, pirelQx, pirel;  // enabled on each choice of the model line
+  };
+  static constexpr Row kRule[] = {
+      {LineCondition::QX, true, false, true, false},
+      {LineCondition::NotQX, false, true, false, true},
+      {LineCondition::Kova, true, true, false, false},
+      {LineCondition::Pirel, false, false, true, true},
+  };
+  for (const Row& row : kRule) {
+    if (row.condition != condition) continue;
+    if (line == PrinterLine::Kova) return qx ? row.kovaQx : row.kova;
+    return qx ? row.pirelQx : row.pirel;
+  }
+  ADD_FAILURE() << "no rule for the condition " << static_cast<int>(condition);
+  return false;
+}
+
 class ModelLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -262,7 +282,7 @@ class ModelLine : public ::testing::Test {
   // Every control of the table against the rule for this choice.
   void expectRule(PrinterLine line, bool qx) {
     for (const FieldSpec& spec : ModelLineFields()) {
-      EXPECT_EQ(enabled(spec.name), Holds(spec.line, line, qx))
+      EXPECT_EQ(enabled(spec.name), Accepts(spec.line, line, qx))
           << spec.name << (line == PrinterLine::Kova ? " Kova" : " Pirel") << (qx ? " QX" : "");
     }
   }
@@ -270,14 +290,13 @@ class ModelLine : public ::testing::Test {
 };
 
 TEST_F(ModelLine, TheWindowStartsAsPirelWithQXButTheItemFields) {
+  // The start state is the rule for Pirel with QX, but for the two item
+  // fields, which stay off until the model line is first chosen.
   for (const FieldSpec& spec : ModelLineFields()) {
-    EXPECT_EQ(enabled(spec.name), EnabledAtStart(spec)) << spec.name;
-  }
-  // The start state is the rule for Pirel with QX, but for the two item fields.
-  for (const FieldSpec& spec : ModelLineFields()) {
-    const bool rule = Holds(spec.line, PrinterLine::Pirel, true);
     const std::string name = spec.name;
-    EXPECT_EQ(EnabledAtStart(spec) != rule, name == "Item02" || name == "Item60") << name;
+    const bool offUntilChosen = name == "Item02" || name == "Item60";
+    EXPECT_EQ(enabled(spec.name), Accepts(spec.line, PrinterLine::Pirel, true) && !offUntilChosen)
+        << name;
   }
   EXPECT_EQ(ModelLineFields().size(), 62u);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "open_window.h"
+#include "window_cases.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -20,25 +21,8 @@ std::string Pad(std::string text, std::size_t width) {
   return text;
 }
 
-struct Step {
-  enum Kind {
-    Fill,    // typed and left
-    Set,     // the text changed without entering the field
-    Click,   // a button, radio button or box
-    Choose,  // a combo box item
-    Spin,    // a spin box value
-  } kind;
-  const char* control;
-  const char* text = "";
-};
-
-struct Case {
-  const char* name;
-  const char* page;
-  std::vector<Step> steps;
-  std::vector<std::pair<const char*, const char*>> shown;  // fields afterwards
-  std::string sent;
-};
+using Step = WindowStep;
+using Case = WindowCase;
 
 const std::string kHeaderRest =
     "2" + Pad("          V E L T O", 40) + "2" + Pad("          V E L T O", 40) + "1" +
@@ -118,41 +102,7 @@ const Case kCases[] = {
 };
 
 TEST(ProgrammingPages, FieldsLeftAndSentGiveTheExactCommand) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    Console console;  // each case on a window as it starts
-    console.start();
-    console.open();
-    WindowDriver ui(*console.form);
-    ui.select(c.page);
-    for (const Step& s : c.steps) {
-      const QString text = QString::fromUtf8(s.text);
-      switch (s.kind) {
-        case Step::Fill:
-          ui.fill(s.control, text);
-          break;
-        case Step::Set:
-          console.form->fields().setShownText(s.control, text);
-          break;
-        case Step::Click:
-          ui.click(s.control);
-          break;
-        case Step::Choose:
-          ui.choose(s.control, text);
-          break;
-        case Step::Spin:
-          ui.spin(s.control, text.toInt());
-          break;
-      }
-    }
-    for (const auto& [field, text] : c.shown) {
-      EXPECT_EQ(ui.shown(field), QString::fromUtf8(text)) << field;
-    }
-    ui.send();
-    EXPECT_EQ(console.link.sent(), std::vector<std::string>{c.sent});
-    EXPECT_TRUE(console.dialogs.messages.isEmpty())
-        << console.dialogs.messages.join(' ').toStdString();
-  }
+  RunWindowCases(kCases);
 }
 
 class ProgrammingWindow : public OpenWindow {};

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "command_link.h"
 #include "commands/registry.h"
 #include "dialogs.h"
 #include "form_ecf.h"
+#include "link/command_link.h"
 
 namespace talpex::shell::testing {
 

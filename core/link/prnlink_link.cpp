@@ -1,4 +1,4 @@
-#include "prnlink_link.h"
+#include "link/prnlink_link.h"
 
 #include <prnlink.h>
 
@@ -6,7 +6,7 @@
 
 #include "velto/cp1252.h"
 
-namespace talpex::shell {
+namespace talpex {
 
 bool PrnLink::open(int port, int timeout, int baud) {
   return AbrePorta(port, timeout, baud) != 0;
@@ -24,9 +24,9 @@ void PrnLink::close(int port) {
 }
 
 std::string PrnLink::lastFailure() {
-  char text[512];
+  char text[512] = {};
   UltimaFalha(text, sizeof text);
   return velto::Cp1252ToUtf8(text);
 }
 
-}  // namespace talpex::shell
+}  // namespace talpex
