@@ -1,32 +1,17 @@
 #include "console_capture.h"
 
-#include <algorithm>
-#include <cstring>
-#include <map>
-
 #include "capture/capture_file_name.h"
 #include "link/prnlink_link.h"
+#include "page/page_controls.h"
 
 namespace velto::bench {
 namespace {
 
-class PlainFields : public talpex::Fields {
+// The capture page's range fields, with the boxes they show among the run's.
+class PlainFields : public talpex::PageControls {
  public:
-  std::map<std::string, std::string, std::less<>> texts;
-  std::vector<std::string>* messages = nullptr;
-
-  std::string text(std::string_view name) const override {
-    auto it = texts.find(name);
-    return it == texts.end() ? std::string() : it->second;
-  }
-  bool checked(std::string_view) const override { return false; }
-  void setText(std::string_view name, std::string_view t) override {
-    texts[std::string(name)] = std::string(t);
-  }
-  void setChecked(std::string_view, bool) override {}
-  void setCaption(std::string_view, std::string_view, std::string_view) override {}
-  void focus(std::string_view) override {}
-  void showMessage(std::string_view utf8) override { messages->emplace_back(utf8); }
+  std::vector<std::string>* shown = nullptr;
+  void showMessage(std::string_view utf8) override { shown->emplace_back(utf8); }
 };
 
 class RecordingView : public talpex::CaptureView {
@@ -60,7 +45,7 @@ ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_v
                                  bool keepView) {
   ConsoleCapture out;
   PlainFields fields;
-  fields.messages = &out.messages;
+  fields.shown = &out.messages;
   fields.texts["EdSnIni"] = std::string(first);
   fields.texts["EdSnFim"] = std::string(last);
   RecordingView view(out, keepView);

@@ -4,14 +4,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git python3
-  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6test6 libgl-dev qt6-translations-l10n
   libgtest-dev
   libsqlite3-dev libsdl2-dev
   libcli11-dev nlohmann-json3-dev
   libcpp-httplib-dev libssl-dev openssl curl
   clang clang-format libclang-rt-14-dev
   xvfb xauth
-  help2man go-md2man man-db dpkg-dev
+  help2man go-md2man man-db dpkg-dev lintian
   locales
   ser2net
 )

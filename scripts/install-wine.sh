@@ -2,7 +2,8 @@
 # Installs what the Windows builds and their tests need on Debian 12: the
 # 32-bit and 64-bit mingw-w64 cross compilers (posix threads, for
 # std::thread), GoogleTest's sources (built into the 64-bit unit tests),
-# 32-bit Wine and 64-bit Wine. Does nothing when all is there.
+# 32-bit Wine and 64-bit Wine, Qt's translations (carried by the Windows
+# package) and NSIS (its installer). Does nothing when all is there.
 set -euo pipefail
 
 packages=(
@@ -10,6 +11,7 @@ packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   googletest cmake ninja-build python3
   wine wine32:i386 wine64
+  qt6-translations-l10n nsis
 )
 
 missing=()

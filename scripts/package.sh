@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the toolkit: build/talpex_<version>_<arch>.deb,
-# everything installed under /usr, its dependencies computed by
-# dpkg-shlibdeps. Install it with: sudo apt install ./build/talpex_*.deb
+# Builds the Debian packages of the toolkit in build/: talpex (the programs),
+# libcabrix0, libprnlink0, libdrenix0 (one library each) and libtalpex-dev
+# (headers, .so links, pkg-config and CMake files), <name>_<version>_<arch>.deb,
+# everything under /usr, their dependencies computed by dpkg-shlibdeps.
+# Install the programs with: sudo apt install ./build/talpex_*.deb ./build/lib*0_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

@@ -7,6 +7,9 @@
 #          with the reason;
 #   64-bit (preset windows64, build-windows64/bin) under 64-bit Wine; nothing
 #          of it is skipped.
+# The 64-bit build holds the console and talpex, on the Qt for Windows of
+# TALPEX_WINDOWS_QT (built by scripts/build-windows-qt.sh when not given), and
+# makes the Windows installer and zip, tested under Wine too.
 # Ends with one line per build: its tests passed, failed and skipped (with
 # the reason), and how many ran under Wine.
 #
@@ -31,9 +34,22 @@ done
 bash scripts/install-deps.sh
 bash scripts/install-wine.sh
 
-# The printer on COM1 is the native emulator.
+# The 64-bit build's console needs a Qt for Windows: the one TALPEX_WINDOWS_QT
+# names, else the one scripts/build-windows-qt.sh builds into a cache folder
+# once (about 45 minutes on two cores) and reuses.
+qt_option=()
+if [[ " ${builds[*]} " == *" windows64 "* ]]; then
+  if [ -z "${TALPEX_WINDOWS_QT:-}" ]; then
+    echo "== the Qt for Windows: $(bash scripts/build-windows-qt.sh --where)"
+    TALPEX_WINDOWS_QT="$(bash scripts/build-windows-qt.sh | tail -n 1)"
+  fi
+  qt_option=(-DTALPEX_WINDOWS_QT="$TALPEX_WINDOWS_QT")
+fi
+
+# The printer on COM1 is the native emulator; the console's capture under
+# Wine is compared with the native talpex's.
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)" --target velto-emu
+cmake --build --preset default -j "$(nproc)" --target velto-emu talpex
 
 lines=()
 failed=0
@@ -43,7 +59,10 @@ for preset in "${builds[@]}"; do
   rm -f "$results"
   echo "== $preset: cross-build"
   start=$SECONDS
-  if cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$(nproc)"; then
+  options=()
+  if [ "$preset" = windows64 ]; then options=("${qt_option[@]}"); fi
+  if cmake --preset "$preset" "${options[@]}" >/dev/null &&
+    cmake --build --preset "$preset" -j "$(nproc)"; then
     echo "== $preset: cross-built in $((SECONDS - start)) s; the tests"
     start=$SECONDS
     # The whole output of passing tests is kept, for the skipped cases.

@@ -4,6 +4,7 @@
 #
 #   windows/wine-run.sh [--arch win32|win64] [--printer [--printer-args "ARGS"] [--ser2net]] PROGRAM.exe [ARGS...]
 #   windows/wine-run.sh [--arch win32|win64] --check [BUILD_BIN_FOLDER]
+#   windows/wine-run.sh [--arch ...] [--printer ...] --host SCRIPT PROGRAM.exe [ARGS...]
 #
 # --arch          the Wine of the build: win32 (the default; Debian's wine
 #                 and wine32) or win64 (Debian's wine64, $TALPEX_WINE64 when
@@ -15,6 +16,10 @@
 #                 added to its command line (--baud 38400, for instance)
 # --ser2net       serves the printer's line through ser2net (RFC 2217) on a
 #                 loopback port and points COM1 at it (CABRIX_COM1=rfc2217://...)
+# --host          runs SCRIPT, a program of this machine, in place of a
+#                 Windows program, with the prefix of PROGRAM.exe's build and
+#                 the printer; it starts PROGRAM.exe itself with $WINE (the
+#                 loader)
 #
 # The Wine prefix is $TALPEX_WINEPREFIX, else wine-prefix beside the build's
 # bin folder; it is made on first use: of the build's kind, without a
@@ -29,6 +34,7 @@
 set -euo pipefail
 
 arch=win32
+host=0
 printer=0
 printer_args=""
 ser2net=0
@@ -38,6 +44,7 @@ while [ $# -gt 0 ]; do
     --arch) arch="$2"; shift 2 ;;
     --check) check=1; shift ;;
     --printer) printer=1; shift ;;
+    --host) host=1; shift ;;
     --printer-args) printer_args="$2"; shift 2 ;;
     --ser2net) ser2net=1; shift ;;
     *) break ;;
@@ -83,11 +90,18 @@ if [ "$printer" = 1 ] && [ ! -x "${VELTO_EMU:-}" ]; then
   skip "the printer emulator is not built: cmake --build --preset default --target velto-emu"
 fi
 
-prefix="${TALPEX_WINEPREFIX:-$(dirname "$(dirname "$program")")/wine-prefix}"
+# A host script's prefix is that of the Windows program it is given first.
+build_program="$program"
+if [ "$host" = 1 ] && [ $# -ge 1 ]; then build_program="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; fi
+prefix="${TALPEX_WINEPREFIX:-$(dirname "$(dirname "$build_program")")/wine-prefix}"
 link="$prefix/com1-printer"
 export WINEPREFIX="$prefix" WINEARCH="$arch" WINEDEBUG="${WINEDEBUG:--all}"
 # No Mono or Gecko install prompts: nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Qt's programs: Wine hands a program the variables named WINEQT_* as QT_*.
+# Qt's messages on standard error rather than the debugger's channel, and
+# fonts for its offscreen platform from Wine's own folder.
+export WINEQT_FORCE_STDERR_LOGGING=1 WINEQT_QPA_FONTDIR='Z:\usr\share\wine\fonts'
 unset DISPLAY WAYLAND_DISPLAY
 
 if [ ! -f "$prefix/.talpex-ready" ]; then
@@ -178,7 +192,11 @@ timeout 30 wineserver -p5 >/dev/null 2>&1 || true
 timeout 60 "$wine" cmd /c exit >/dev/null 2>&1 || true
 
 set +e
-timeout "${WINE_RUN_TIMEOUT:-120}" "$wine" "$program" "$@"
+if [ "$host" = 1 ]; then
+  WINE="$wine" timeout "${WINE_RUN_TIMEOUT:-120}" "$program" "$@"
+else
+  timeout "${WINE_RUN_TIMEOUT:-120}" "$wine" "$program" "$@"
+fi
 rc=$?
 set -e
 if [ "$rc" = 124 ]; then

@@ -21,7 +21,8 @@ std::string SharedLibraryFileName(std::string_view moduleName);
 
 // Loads the module from the folder of the running program (installed on
 // Linux, where no such file is there: from the library folder of the
-// installed tree); null when it cannot be loaded.
+// installed tree); on Linux under its SONAME (libdrenix.so.<major>) or its
+// plain name, in that order. Null when it cannot be loaded.
 void* LoadFromOwnFolder(std::string_view moduleName);
 
 // The address of a function of a loaded module; null when it has none.

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "capture_library.h"
 
@@ -37,15 +38,22 @@ std::string SharedLibraryFileName(std::string_view moduleName) {
 void* LoadFromOwnFolder(std::string_view moduleName) {
   const std::string folder = OwnFolder();
   const std::string file = SharedLibraryFileName(moduleName);
-  std::string path = folder + "/" + file;
+  // The library's SONAME first (libdrenix.so.<major>, the name its run-time
+  // package installs), then the plain name, which a build folder also has.
+  std::vector<std::string> names = {file + "." CAPTURETEST_LIBRARY_VERSION, file};
+  std::vector<std::string> folders = {folder};
 #ifdef CAPTURETEST_INSTALLED_LIBRARY_DIR
   // Installed, the program is in bin/ and its libraries in the library
   // folder beside it; a library in the program's own folder comes first.
-  if (access(path.c_str(), F_OK) != 0) {
-    path = folder + "/" CAPTURETEST_INSTALLED_LIBRARY_DIR "/" + file;
-  }
+  folders.push_back(folder + "/" CAPTURETEST_INSTALLED_LIBRARY_DIR);
 #endif
-  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  for (const std::string& f : folders) {
+    for (const std::string& name : names) {
+      const std::string path = f + "/" + name;
+      if (access(path.c_str(), F_OK) == 0) return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+  }
+  return nullptr;
 }
 
 void* LookUp(void* module, const char* name) {

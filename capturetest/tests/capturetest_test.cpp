@@ -108,16 +108,17 @@ TEST_F(CaptureTestRun, WithoutTheLibraryTheOnlyEffectIsTheNotFoundMessage) {
   EXPECT_EQ(left, std::vector<std::string>{"capturetest"});
 }
 
-// Installed, the program is in bin/ and the library in the library folder:
-// with none beside the program, the library folder's is loaded; a library
-// beside the program comes first.
+// Installed, the program is in bin/ and the library in the library folder,
+// under its SONAME only when the development files are not installed: with
+// none beside the program, the library folder's is loaded; a library beside
+// the program comes first.
 TEST_F(CaptureTestRun, InstalledTheLibraryFolderIsLookedInWhenNoneIsBesideTheProgram) {
   const fs::path bin = dir / "bin";
   const fs::path lib = (bin / CAPTURETEST_INSTALLED_LIBRARY_DIR).lexically_normal();
   fs::create_directories(bin);
   fs::create_directories(lib);
   fs::copy_file(CAPTURETEST_PROGRAM, bin / "capturetest");
-  fs::copy_file(STUB_LIBRARY, lib / "libdrenix.so");
+  fs::copy_file(STUB_LIBRARY, lib / ("libdrenix.so." CAPTURETEST_LIBRARY_VERSION));
   Outcome out = RunProgram(bin / "capturetest", bin, {});
   EXPECT_EQ(out.status, 0);
   EXPECT_EQ(out.errors, "");

@@ -13,7 +13,8 @@ std::string OwnFolder();
 // The separator of folders in a path.
 extern const char kFolderSeparator[];
 
-// The serial library's file, looked for in the folder of this library, and
+// The serial library's file, looked for in the folder of this library (on
+// Linux its SONAME, libcabrix.so.<major>, which its run-time package has), and
 // the name a call of it is exported under (`argumentBytes`, the size of its
 // arguments, is part of the decorated names of 32-bit Windows).
 extern const char kSerialLibraryFile[];

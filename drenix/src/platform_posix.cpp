@@ -22,7 +22,7 @@ std::string OwnFolder() {
 }
 
 const char kFolderSeparator[] = "/";
-const char kSerialLibraryFile[] = "libcabrix.so";
+const char kSerialLibraryFile[] = DRENIX_SERIAL_LIBRARY_FILE;
 
 std::string SerialCallName(const char* call, int /*argumentBytes*/) {
   return call;

@@ -1,5 +1,5 @@
-// The serial library libcabrix.so, loaded at run time from the folder this
-// library was loaded from.
+// The serial library libcabrix.so.<major>, loaded at run time from the
+// folder this library was loaded from.
 #pragma once
 
 #include <cstdint>

@@ -10,20 +10,8 @@
 # the consumer program).
 set -euo pipefail
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/talpex-install-XXXXXX")
-emu_pid=""
-cleanup() {
-  if [ -n "$emu_pid" ]; then
-    kill "$emu_pid" 2>/dev/null || true
-    wait "$emu_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
+# shellcheck source-path=SCRIPTDIR
+source "$(dirname "$0")/test_folder.sh" install
 
 prefix="$work/usr"
 lib="$prefix/$TALPEX_LIBDIR"
@@ -91,12 +79,9 @@ cmake -S "$TALPEX_CONSUMER" -B "$work/consumer-cmake" -G Ninja -DCMAKE_PREFIX_PA
 cmake --build "$work/consumer-cmake" >>"$work/cmake.log" 2>&1 ||
   fail "the CMake project did not build: $(cat "$work/cmake.log")"
 
-# The installed emulator on a pseudo-terminal; its first line says it serves.
-coproc EMU { exec "$prefix/bin/velto-emu" --no-pace --baud 115200 --link "$work/COM1" 2>"$work/emu.log"; }
-emu_pid=$EMU_PID
-read -r -t 20 serving <&"${EMU[0]}" || fail "the emulator did not start: $(cat "$work/emu.log")"
+# The installed emulator on a pseudo-terminal.
+start_emulator "$prefix/bin/velto-emu"
 echo "velto-emu serves $serving"
-export CABRIX_COM1="$work/COM1"
 
 # The pkg-config build finds the libraries as any program does under a
 # prefix of its own: through the loader's path.

@@ -93,6 +93,38 @@ class OutputFile : public CaptureFile {
   std::string error_;
 };
 
+// How long the interruption of a reading is waited for after Ctrl-C.
+constexpr std::chrono::milliseconds kInterruptionWait{200};
+// How long a command under way at Ctrl-C may still take: a block already on
+// its way arrives in that time and is kept; a printer gone silent is given
+// up after it.
+constexpr std::chrono::milliseconds kBlockGrace{200};
+
+// The first Ctrl-C's action during a capture.
+void InterruptAfterGrace() {
+  std::this_thread::sleep_for(kBlockGrace);
+  PrinterLink::Interrupt();
+}
+
+// Sends a command and gives it up after kInterruptionWait: it goes out
+// once, and its reply is not waited for longer.
+void SendBriefly(PrinterLink& link, std::string_view command) {
+  std::mutex m;
+  std::condition_variable sent;
+  bool done = false;
+  std::thread timer([&] {
+    std::unique_lock g(m);
+    if (!sent.wait_for(g, kInterruptionWait, [&] { return done; })) PrinterLink::Interrupt();
+  });
+  link.Send(command);
+  {
+    std::lock_guard g(m);
+    done = true;
+  }
+  sent.notify_all();
+  timer.join();
+}
+
 std::string Cp1252(const std::string& utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(utf8);
 }
@@ -132,38 +164,6 @@ PageControls CapturePage(const ConsoleState& state) {
   return page;
 }
 
-// How long the interruption of a reading is waited for after Ctrl-C.
-constexpr std::chrono::milliseconds kInterruptionWait{200};
-// How long a command under way at Ctrl-C may still take: a block already on
-// its way arrives in that time and is kept; a printer gone silent is given
-// up after it.
-constexpr std::chrono::milliseconds kBlockGrace{200};
-
-// The first Ctrl-C's action during a capture.
-void InterruptAfterGrace() {
-  std::this_thread::sleep_for(kBlockGrace);
-  PrinterLink::Interrupt();
-}
-
-// Sends a command and gives it up after kInterruptionWait: it goes out
-// once, and its reply is not waited for longer.
-void SendBriefly(PrinterLink& link, std::string_view command) {
-  std::mutex m;
-  std::condition_variable sent;
-  bool done = false;
-  std::thread timer([&] {
-    std::unique_lock g(m);
-    if (!sent.wait_for(g, kInterruptionWait, [&] { return done; })) PrinterLink::Interrupt();
-  });
-  link.Send(command);
-  {
-    std::lock_guard g(m);
-    done = true;
-  }
-  sent.notify_all();
-  timer.join();
-}
-
 }  // namespace
 
 std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
@@ -185,18 +185,18 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   view.earlierKept = hooks.earlierKept;
   OutputFile file(request.output, hooks.block);
   CaptureState captureState;
-  const auto stopAsked = [&hooks] { return hooks.stop && hooks.stop(); };
-  // Asked to stop: the printer stops its reading, and the run ends here as
-  // at the end of the data; no block received is left out of the file.
+  // Asked to stop: the printer stops its reading, and the run ends here as at
+  // the end of the data; no block received is left out of the file.
   const auto stop = [&] {
     out.interrupted = true;
     if (hooks.interrupt) {
-      hooks.interrupt(velto::kInterruptCommand);
+      hooks.interrupt();
     } else {
       send(velto::kInterruptCommand);
     }
     return std::string(velto::kEndOfDataReply);
   };
+  const auto stopAsked = [&] { return hooks.stop && hooks.stop(); };
   SendFn exchange = [&](std::string_view command) -> std::string {
     if (command == velto::kContinueCommand && stopAsked()) return stop();
     std::string reply = send(command);
@@ -229,14 +229,12 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   CaptureHooks hooks;
   hooks.block = [&](std::size_t bytes) { progress.Block(bytes); };
   hooks.stop = [] { return Interrupted(); };
-  // A printer gone silent is not waited for after Ctrl-C, nor is the
-  // interruption's answer.
-  hooks.interrupt = [&link](std::string_view command) { SendBriefly(link, command); };
-  OnInterrupt(&InterruptAfterGrace);
+  hooks.interrupt = [&] { SendBriefly(link, velto::kInterruptCommand); };
   hooks.earlierKept = [](std::string_view keptName) {
     std::fprintf(stderr, "talpex: the day's earlier capture was kept as %.*s\n",
                  static_cast<int>(keptName.size()), keptName.data());
   };
+  OnInterrupt(&InterruptAfterGrace);
   const CaptureOutcome out =
       Capture([&](std::string_view command) { return link.Send(command); }, request, state, hooks);
   OnInterrupt(nullptr);

@@ -33,9 +33,8 @@ std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleStat
 struct CaptureHooks {
   std::function<void(std::size_t bytes)> block;       // a block of this many bytes written
   std::function<bool()> stop;                         // true: stop the reading now
+  std::function<void()> interrupt;                    // sends ".41N}"; empty: through send
   std::function<void(std::string_view)> earlierKept;  // the day's earlier file kept so
-  // Sends the interruption when a stop is asked for; none: through send.
-  std::function<void(std::string_view command)> interrupt;
 };
 
 // How a capture ended.

@@ -133,9 +133,7 @@ int Run(int argc, char** argv) {
              ExitCodeHelp());
 
   Common common;
-  app.add_option("--port", common.link.port,
-                 "COM port n, 1 to 16 (or COMn): the device CABRIX_COM<n> names, else "
-                 "/dev/ttyS<n-1>")
+  app.add_option("--port", common.link.port, PortHelp())
       ->transform([](std::string port) {
         if (port.size() > 3 && (port.starts_with("COM") || port.starts_with("com")))
           port.erase(0, 3);

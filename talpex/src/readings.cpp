@@ -202,7 +202,11 @@ Reading ReadReduction(const SendFn& send, const std::string& from, const std::st
   r.command = page.compose().text;
   const ReductionRetrieval retrieval = RetrieveReductionData(r.command, send);
   r.reply = retrieval.lastReply;
-  if (retrieval.stopped) r.neverEnded = ReductionStoppedMessage(retrieval);
+  if (retrieval.stopped) {
+    r.kind = ReplyKind::Refused;
+    r.stopped = ReductionStoppedMessage(retrieval);
+    return r;
+  }
   if (!retrieval.complete()) {
     r.kind = KindOfReading(r.reply);
     return r;
@@ -230,15 +234,17 @@ ExitCode RunTables(PrinterLink& link, const std::string& type, const ReadingOpti
 ExitCode RunReduction(PrinterLink& link, const std::string& from, const std::string& to,
                       const ReadingOptions& options) {
   const Reading r = ReadReduction(Through(link), from, to, options.state);
-  if (r.neverEnded.empty()) return Shown(r, options);
-  // The console's own explanation: how many blocks and bytes came.
-  if (options.json) {
-    Write(ReadingJson(r.command, r.reply, {}).dump(2) + "\n");
-  } else {
-    WriteLine(velto::Cp1252ToUtf8(r.reply), options.raw);
+  if (!r.stopped.empty()) {
+    // The console's own explanation: how many blocks and bytes came.
+    if (options.json) {
+      Write(ReadingJson(r.command, r.reply, {}).dump(2) + "\n");
+    } else {
+      WriteLine(velto::Cp1252ToUtf8(r.reply), options.raw);
+    }
+    std::fprintf(stderr, "talpex: %s\n", r.stopped.c_str());
+    return kNeverEnded;
   }
-  std::fprintf(stderr, "talpex: %s\n", r.neverEnded.c_str());
-  return kNeverEnded;
+  return Shown(r, options);
 }
 
 }  // namespace talpex::cli

@@ -29,9 +29,7 @@ struct Reading {
   std::vector<DecodedField> fields;      // decoded
   bool asReply = false;                  // shown as the reply came (the tables)
   std::string text;                      // the reduction data as the console shows it (UTF-8)
-  // The reduction data: the printer never ended its reading and was told to
-  // drop it; the console's own explanation (UTF-8). Empty otherwise.
-  std::string neverEnded;
+  std::string stopped;  // the printer never ended the reading: the console's explanation
 };
 
 // Each reads through send, after the checks below passed.

@@ -1,5 +1,5 @@
 // What talpex needs of the terminal and the system: Ctrl-C during a capture,
-// and whether standard error is a terminal.
+// whether standard error is a terminal, and the system's name of a port.
 #pragma once
 
 namespace talpex::cli {
@@ -18,5 +18,8 @@ bool Interrupted();
 void OnInterrupt(void (*action)());
 
 bool StderrIsTerminal();
+
+// Which device COM port n is on this system, as the help says it.
+const char* PortHelp();
 
 }  // namespace talpex::cli

@@ -5,10 +5,12 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
+#include "qt_translations.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
+  talpex::shell::LoadQtTranslations(app);
   talpex::PrnLink link;
   talpex::shell::ToolkitDialogs dialogs;
   talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);

@@ -2,10 +2,13 @@
 // own, its message boxes read and answered as a user would, its result and
 // the files it leaves looked at.
 //
-//   capturetest_wine_test.exe whole     the whole sequence against the
+//   capturetest_wine_test.exe whole [FOLDER]
+//                                       the whole sequence against the
 //                                       printer on COM1 (beside drenix.dll
-//                                       and cabrix.dll): no message box, and
-//                                       the capture files are there
+//                                       and cabrix.dll; in FOLDER when
+//                                       named, else beside this program): no
+//                                       message box, and the capture files
+//                                       are there
 //   capturetest_wine_test.exe refused   a printer with empty memories: the
 //                                       capture's box, and the program ends
 //   capturetest_wine_test.exe alone     capturetest.exe copied alone into a
@@ -176,8 +179,8 @@ std::string Pad(std::string text, std::size_t width) {
 // Ten days of September 2005 closed by a Z reduction each (CRZ 1 to 10 on
 // the 5th to the 14th), one coupon sold on the 14th, the clock left on the
 // 15th: every reading of the sequence then has data.
-bool PrepareThePrinter() {
-  HMODULE lib = LoadLibraryA((OwnFolder() + "\\cabrix.dll").c_str());
+bool PrepareThePrinter(const std::string& folder) {
+  HMODULE lib = LoadLibraryA((folder + "\\cabrix.dll").c_str());
   if (lib == nullptr) return false;
   const auto open = reinterpret_cast<OpenFn>(
       reinterpret_cast<void*>(GetProcAddress(lib, CABRIX_EXPORT_NAME(ECFOpenSerial, 24))));
@@ -222,8 +225,8 @@ bool PrepareThePrinter() {
   return ok;
 }
 
-void Whole() {
-  Check(PrepareThePrinter(), "the printer holds ten days of September 2005");
+void Whole(const std::string& programs) {
+  Check(PrepareThePrinter(programs), "the printer holds ten days of September 2005");
   const std::string outputs = "c:\\TEMP2\\SUB1\\SUB2";
   for (const char* name : {"MTall.BIN", "Mem-fd", "LX.TXT", "MT.BIN", "LMFSR.TXT", "MFD.BIN",
                            "MF.BIN", "SB.BIN", "FD-DATA.TXT"}) {
@@ -231,7 +234,7 @@ void Whole() {
   }
   const std::string work = FreshFolder("c:\\capturetest-work");
   // The sequence exchanges some two thousand blocks with the printer.
-  const Outcome out = Run(OwnFolder() + "\\capturetest.exe", work, 600000);
+  const Outcome out = Run(programs + "\\capturetest.exe", work, 600000);
   Check(out.ended, "capturetest ends");
   Check(out.exitCode == 0, "with result 0");
   Check(out.boxes.empty(), "without a message box");
@@ -290,7 +293,7 @@ void Alone() {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "whole") {
-    Whole();
+    Whole(argc > 2 ? argv[2] : OwnFolder());
   } else if (mode == "refused") {
     Refused();
   } else if (mode == "alone") {

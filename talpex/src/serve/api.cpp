@@ -9,6 +9,7 @@
 #include "reading_json.h"
 #include "readings.h"
 #include "velto/cp1252.h"
+#include "velto/protocol.h"
 #include "velto/secret_mask.h"
 
 namespace talpex::serve {
@@ -98,6 +99,15 @@ std::optional<std::string> CommandOf(const Json& text, std::string& error) {
     return std::nullopt;
   }
   return command;
+}
+
+// Why the printer gave no answer, in the link's words: "no answer from the
+// printer: COM1 sem resposta do ECF em 5 s".
+std::string NoAnswerReason(std::string_view reply) {
+  const std::optional<velto::Refusal> words = velto::RefusalOf(reply);
+  if (!words) return "no answer from the printer";
+  return "no answer from the printer: " +
+         velto::Cp1252ToUtf8(words->code + (words->text.empty() ? "" : " " + words->text));
 }
 
 // A command as answers and events show it: without its ESC, the technician
@@ -244,7 +254,7 @@ ApiResponse Api::Commands(const ApiRequest& request) {
     }
     if (x.kind == ReplyKind::NoAnswer) {
       status = 503;
-      failure = "no answer from the printer";
+      failure = NoAnswerReason(x.reply);
       break;
     }
     if (x.kind != ReplyKind::Accepted) break;
@@ -294,9 +304,16 @@ ApiResponse Api::Reading(const ApiRequest& request, const std::string& which) {
                                              : cli::ReadTables(send, type, state);
   turn.reset();
   Json out = cli::ReadingJson(r.command, r.reply, r.fields);
+  if (!r.stopped.empty() && journalError.empty()) {
+    // The printer never ended its reading: what came, and that it was dropped.
+    Json withError;
+    withError["error"] = r.stopped;
+    withError.update(out);
+    return JsonResponse(502, withError);
+  }
   if (!journalError.empty() || r.kind == ReplyKind::NoAnswer) {
     Json withError;
-    withError["error"] = journalError.empty() ? "no answer from the printer" : journalError;
+    withError["error"] = journalError.empty() ? NoAnswerReason(r.reply) : journalError;
     withError.update(out);
     return JsonResponse(journalError.empty() ? 503 : 500, withError);
   }
@@ -414,6 +431,7 @@ ApiResponse Api::Events() {
   ApiResponse r;
   r.contentType = "text/event-stream";
   r.headers.emplace_back("Cache-Control", "no-store");
+  r.closed = [&events = parts_.events, watcher] { events.Forget(watcher); };
   r.watcher = std::move(watcher);
   return r;
 }

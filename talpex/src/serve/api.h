@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,6 +37,7 @@ struct ApiResponse {
   std::vector<std::pair<std::string, std::string>> headers;
   std::filesystem::path file;        // when set, the body is this file's content
   std::shared_ptr<Watcher> watcher;  // when set, the body is this event stream
+  std::function<void()> closed;      // told when the stream has ended
 };
 
 // What the service was started with, for the health answer.

@@ -12,7 +12,23 @@ namespace talpex::serve {
 
 namespace {
 
-constexpr auto kKeepAliveEvery = std::chrono::seconds(15);  // a comment on a quiet event stream
+// A comment on a quiet event stream: a watcher gone is noticed by then.
+constexpr auto kKeepAliveEvery = std::chrono::seconds(5);
+constexpr int kBacklog = 128;  // connections waiting to be taken: every client of a busy shop
+
+// The library's server with its listening socket in reach: the library
+// listens with a backlog of 5, too few for twenty clients that connect at
+// once (the others wait a second for the kernel to take their connection
+// again, and some are lost).
+template <class Base>
+class Listening : public Base {
+ public:
+  using Base::Base;
+  void TakeMoreWaiting() {
+    const auto sock = this->svr_sock_.load();
+    if (sock != INVALID_SOCKET) ::listen(sock, kBacklog);
+  }
+};
 
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -41,7 +57,8 @@ void Answer(ApiResponse response, httplib::Response& res) {
     std::shared_ptr<Watcher> watcher = response.watcher;
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream", [watcher, first = true](std::size_t, httplib::DataSink& sink) mutable {
+        "text/event-stream",
+        [watcher, first = true](std::size_t, httplib::DataSink& sink) mutable {
           if (first) {
             // The stream is open: a watcher knows from here on it misses nothing.
             first = false;
@@ -55,6 +72,9 @@ void Answer(ApiResponse response, httplib::Response& res) {
           }
           const std::string text = next->empty() ? std::string(": still here\n\n") : *next;
           return sink.write(text.data(), text.size());
+        },
+        [closed = std::move(response.closed)](bool) {
+          if (closed) closed();
         });
     return;
   }
@@ -85,9 +105,14 @@ void Answer(ApiResponse response, httplib::Response& res) {
 
 HttpServer::HttpServer(const HttpOptions& options, Api& api) : options_(options), api_(api) {
   if (!options.tlsCert.empty()) {
-    server_ = std::make_unique<httplib::SSLServer>(options.tlsCert.c_str(), options.tlsKey.c_str());
+    auto tls = std::make_unique<Listening<httplib::SSLServer>>(options.tlsCert.c_str(),
+                                                               options.tlsKey.c_str());
+    moreWaiting_ = [s = tls.get()] { s->TakeMoreWaiting(); };
+    server_ = std::move(tls);
   } else {
-    server_ = std::make_unique<httplib::Server>();
+    auto plain = std::make_unique<Listening<httplib::Server>>();
+    moreWaiting_ = [s = plain.get()] { s->TakeMoreWaiting(); };
+    server_ = std::move(plain);
   }
 }
 
@@ -154,6 +179,7 @@ bool HttpServer::Bind(std::string& error) {
             std::to_string(options_.listen.port) + ": " + std::strerror(errno);
     return false;
   }
+  moreWaiting_();
   return true;
 }
 

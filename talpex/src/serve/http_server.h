@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,7 +28,7 @@ struct HttpOptions {
   std::size_t mostHeaders = 64;
   std::chrono::seconds readTimeout{5};  // a silent client is let go after this
   std::chrono::seconds writeTimeout{5};
-  int threads = 32;  // requests served at once (event streams included)
+  int threads = 48;  // requests served at once (event streams included)
 };
 
 class HttpServer {
@@ -50,6 +51,7 @@ class HttpServer {
   HttpOptions options_;
   Api& api_;
   std::unique_ptr<httplib::Server> server_;
+  std::function<void()> moreWaiting_;
   int port_ = 0;
 };
 

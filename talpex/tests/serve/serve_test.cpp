@@ -240,7 +240,7 @@ class Serve : public ::testing::Test {
 // and a clean stop that leaves the port for the next program.
 TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   Emulate();
-  Start();
+  Start({"--timeout", "1"});
   const Answer health = Curl({base_ + "/v1/health"});
   ASSERT_EQ(health.status, 200) << health.body;
   EXPECT_EQ(health.json()["port"], "COM1");
@@ -253,8 +253,9 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
        ".1001000000000150}", ".12N2" + std::string(40, ' ') + "1" + std::string(286, ' ') + "}"});
   const Answer sold = Command(sale);
   ASSERT_EQ(sold.status, 200) << sold.body;
-  ASSERT_EQ(sold.json()["results"].size(), 4u) << sold.body;
-  for (const Json& r : sold.json()["results"]) {
+  const Json results = sold.json()["results"];
+  ASSERT_EQ(results.size(), 4u) << sold.body;
+  for (const Json& r : results) {
     EXPECT_TRUE(r["accepted"]) << r;
     EXPECT_TRUE(r["reply"].get<std::string>().starts_with(".+")) << r;
   }
@@ -274,6 +275,30 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   for (const Answer* a : {&totals, &status, &reduction}) ASSERT_EQ(a->status, 200) << a->body;
   EXPECT_TRUE(Curl({base_ + "/v1/health"}).json()["last_reply"].is_string());
   EXPECT_EQ(Journal().size(), printer_->commands().size());
+
+  // The technician password of ESC.34 shows neither in the answer nor in
+  // the journal nor in the events.
+  const std::string regs = std::string(22, '1') + std::string(21, '2') + std::string(16, '3');
+  const Answer secret = Command(".34" + regs + "segredo" + std::string(23, ' ') + "}");
+  ASSERT_EQ(secret.status, 200) << secret.body;
+  EXPECT_EQ(secret.json()["command"], ".34" + regs + std::string(30, '*') + "}");
+  EXPECT_EQ(Journal().back()["command"], secret.json()["command"]);
+  EXPECT_NE(printer_->commands().back().find("segredo"), std::string::npos);
+
+  // A printer that does not answer: 503 with the reason, and the health
+  // says so until it answers again.
+  emulator_->SetFaults({.swallowEvery = 1});
+  const Answer silent = Command(".23}");
+  EXPECT_EQ(silent.status, 503) << silent.body;
+  // The link's own words say why.
+  EXPECT_TRUE(
+      silent.json()["error"].get<std::string>().starts_with("no answer from the printer: COM1 "))
+      << silent.body;
+  EXPECT_FALSE(Curl({base_ + "/v1/health"}).json()["answering"]);
+  EXPECT_EQ(Journal().back()["outcome"], "no answer");
+  emulator_->SetFaults({});
+  EXPECT_EQ(Command(".23}").status, 200);
+  EXPECT_TRUE(Curl({base_ + "/v1/health"}).json()["answering"]);
 
   EXPECT_EQ(Stop(), 0) << ReadFile(root_ / "service.err");
   // The port is free again: talpex reads the same, from the same code.
@@ -415,6 +440,47 @@ TEST_F(Serve, CapturesThroughTheService) {
   EXPECT_GT(printer_->blocks(), 0);
   // The line is free again.
   EXPECT_EQ(Command(".23}").status, 200);
+}
+
+// Event streams are bounded, and one whose watcher went away frees its place.
+TEST_F(Serve, EventStreamsGoneFreeTheirPlaces) {
+  Emulate();
+  Start();
+  auto open = [&] {
+    ChildProcess::Options o;
+    o.args = {Which("curl"), "-sSN", base_ + "/v1/events"};
+    o.readOutput = true;
+    auto watcher = std::make_unique<ChildProcess>(o);
+    const std::optional<std::string> first = watcher->ReadLine(60s);
+    return std::make_pair(std::move(watcher), first.value_or(""));
+  };
+  std::vector<std::unique_ptr<ChildProcess>> watchers;
+  for (int i = 0; i < 16; ++i) {
+    auto [watcher, first] = open();
+    ASSERT_EQ(first, ": talpex events") << i;
+    watchers.push_back(std::move(watcher));
+  }
+  EXPECT_NE(open().second.find("too many event streams"), std::string::npos);
+  watchers.front()->Signal(SIGKILL);
+  watchers.erase(watchers.begin());
+  // Its place is free once the service has written to it again: each
+  // command is an event for every stream.
+  bool reopened = false;
+  for (auto until = std::chrono::steady_clock::now() + 60s;
+       !reopened && std::chrono::steady_clock::now() < until;) {
+    ASSERT_EQ(Command(".23}").status, 200);
+    reopened = open().second == ": talpex events";
+  }
+  EXPECT_TRUE(reopened);
+  // The watchers still there see what is done.
+  ASSERT_EQ(Command(".23}").status, 200);
+  for (const auto& w : watchers) {
+    std::optional<std::string> line;
+    while ((line = w->ReadLine(60s)) &&
+           line->find("\"source\":\"POST /v1/commands\"") == std::string::npos) {
+    }
+    EXPECT_TRUE(line);
+  }
 }
 
 // Killed with SIGKILL while a command is on the line, the service loses no

@@ -4,8 +4,6 @@
 // what the window refuses while a run goes on.
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <stdlib.h>
-#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -17,6 +15,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -30,7 +29,9 @@
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
 #include "scripted_link.h"
+#include "test_folder.h"
 #include "velto/cp1252.h"
+#include "velto/system_error.h"
 
 namespace talpex::shell::testing {
 namespace {
@@ -53,8 +54,17 @@ const std::string kInterrupt = "\x1b.41N}";
 // arenas comes and goes with the machine's load and says nothing of what the
 // window keeps.
 std::size_t HeapBytes() {
+#ifdef _WIN32
+  std::size_t used = 0;
+  _HEAPINFO entry{};
+  while (_heapwalk(&entry) == _HEAPOK) {
+    if (entry._useflag == _USEDENTRY) used += entry._size;
+  }
+  return used;
+#else
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
+#endif
 }
 
 // The nth block of a long reading: a data part of 125 characters, so that
@@ -78,9 +88,7 @@ class CaptureWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The capture file goes to the current folder: one of our own.
-    std::string dir = (fs::temp_directory_path() / "talpex-capture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
-    folder_ = dir;
+    folder_ = testFolder_.path();
     home_ = fs::current_path();
     fs::current_path(folder_);
     console.start();
@@ -89,7 +97,6 @@ class CaptureWindowTest : public ::testing::Test {
   void TearDown() override {
     console.form.reset();
     fs::current_path(home_);
-    fs::remove_all(folder_);
   }
 
   void send() { console.find<QPushButton>("BtEnvia")->click(); }
@@ -111,6 +118,7 @@ class CaptureWindowTest : public ::testing::Test {
     };
   }
 
+  velto::test::TestFolder testFolder_{"talpex-capture"};
   fs::path folder_;
   fs::path home_;
   Console console;
@@ -370,8 +378,14 @@ TEST_F(CaptureWindowTest, ACaptureFileThatCannotBeCreatedEndsTheRunAndTheWindowS
 
   // The printer is left in no reading: it is interrupted.
   EXPECT_EQ(console.link.sent(), (std::vector<std::string>{"\x1b.13#}", kInterrupt}));
-  // The whole path, and the system's reason in the operator's language.
+  // The whole path, and the system's reason in the operator's language
+  // (Windows refuses access to a folder opened as a file, in the only
+  // language of its C runtime).
+#ifdef _WIN32
+  const QString notADirectory = QString::fromStdString(velto::SystemErrorText(EACCES));
+#else
   const QString notADirectory = QStringLiteral("É um diretório");
+#endif
   EXPECT_EQ(console.dialogs.messages,
             (QStringList{QString::fromStdString(capturePath().string()) + ": " + notADirectory,
                          QString::fromStdString(folder_.string()) + ": " + notADirectory}));
@@ -423,6 +437,9 @@ TEST_F(CaptureWindowTest, ASecondRunOnTheSameDayKeepsTheFirstOnesFile) {
 }
 
 TEST_F(CaptureWindowTest, AFolderThatVanishedIsNamedWithTheSystemsReason) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows does not let a program's current folder be removed";
+#endif
   console.select("SNSN");
   fs::remove_all(folder_);  // the program's current folder goes away
   console.link.replies = {".+0001A}", ".]}"};

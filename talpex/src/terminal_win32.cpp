@@ -1,0 +1,61 @@
+// Ctrl-C on Windows: the console calls its control handlers on a thread of
+// their own, for Ctrl-C and Ctrl-Break alike. The first is only noted, for
+// the capture to see between two blocks; the second ends the program at once.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include "exit_codes.h"
+#include "terminal.h"
+
+namespace talpex::cli {
+
+namespace {
+
+std::atomic<bool> interrupted{false};
+std::atomic<void (*)()> onInterrupt{nullptr};
+
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logging off
+  if (interrupted.exchange(true)) std::_Exit(kInterrupted);              // the second Ctrl-C
+  if (auto* action = onInterrupt.load()) action();
+  return TRUE;
+}
+
+}  // namespace
+
+void CatchInterrupt() {
+  // A program started in a process group of its own has Ctrl-C turned off
+  // from its parent; it is turned on again, so that Ctrl-C reaches the
+  // handler as Ctrl-Break does.
+  SetConsoleCtrlHandler(nullptr, FALSE);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool Interrupted() {
+  return interrupted.load();
+}
+
+void OnInterrupt(void (*action)()) {
+  onInterrupt = action;
+  if (action != nullptr && interrupted.load()) action();
+}
+
+// A console, not a file or a pipe, and one that takes the progress line's
+// terminal sequences (clearing the rest of the line): asked for here, as a
+// console takes them only when told to; a console too old for them shows no
+// progress line.
+bool StderrIsTerminal() {
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleMode(error, &mode) == 0) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+const char* PortHelp() {
+  return "COM port n, 1 to 16 (or COMn): \\\\.\\COM<n>, or the network port CABRIX_COM<n> names";
+}
+
+}  // namespace talpex::cli

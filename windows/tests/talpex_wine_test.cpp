@@ -1,0 +1,239 @@
+// talpex.exe as a user runs it on Windows, against the printer on COM1: a
+// coupon sold by send lines, the totals reading as JSON, a capture, and each
+// exit code.
+//
+//   talpex_wine_test.exe        all of it
+//   talpex_wine_test.exe late   against a printer that answers late: exit code 3
+//
+// The program is started as a console program is, with its standard input,
+// output and error in files.
+//
+// Prints one line per check; the exit code is the number of failed checks.
+#include <windows.h>
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "wine_checks.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::string OwnFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string p = path;
+  return p.substr(0, p.find_last_of("\\/"));
+}
+
+const std::string kWork = "c:\\talpex-work";
+
+std::string Contents(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  char buf[4096];
+  DWORD n = 0;
+  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
+  CloseHandle(h);
+  return bytes;
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
+  CloseHandle(h);
+}
+
+std::size_t LineCount(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+HANDLE Inheritable(const std::string& path, bool writing) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                     writing ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+}
+
+struct Outcome {
+  DWORD code = 999;
+  std::string out;
+  std::string err;
+};
+
+// talpex.exe with `args`, standard input from `input` (a file's bytes),
+// started in the work folder with `creationFlags`.
+class Talpex {
+ public:
+  explicit Talpex(const std::string& args, const std::string& input = {}, DWORD creationFlags = 0) {
+    Write(kWork + "\\stdin.txt", input);
+    HANDLE in = Inheritable(kWork + "\\stdin.txt", false);
+    HANDLE out = Inheritable(kWork + "\\stdout.txt", true);
+    HANDLE err = Inheritable(kWork + "\\stderr.txt", true);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in;
+    si.hStdOutput = out;
+    si.hStdError = err;
+    const std::string program = OwnFolder() + "\\talpex.exe";
+    std::string command = "\"" + program + "\" " + args;
+    started_ = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                              creationFlags, nullptr, kWork.c_str(), &si, &process_) != FALSE;
+    if (!started_) std::printf("     talpex.exe could not be started (%lu)\n", GetLastError());
+    CloseHandle(in);
+    CloseHandle(out);
+    CloseHandle(err);
+  }
+  ~Talpex() {
+    if (!started_) return;
+    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
+      TerminateProcess(process_.hProcess, 99);
+      WaitForSingleObject(process_.hProcess, 5000);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Talpex(const Talpex&) = delete;
+  Talpex& operator=(const Talpex&) = delete;
+
+  DWORD id() const { return process_.dwProcessId; }
+  bool running() const {
+    return started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
+  }
+
+  Outcome Finish(DWORD limitMs = 60000) {
+    Outcome o;
+    if (!started_) return o;
+    if (WaitForSingleObject(process_.hProcess, limitMs) != WAIT_OBJECT_0) {
+      std::printf("     talpex.exe did not end within %lu ms\n", limitMs);
+      return o;
+    }
+    GetExitCodeProcess(process_.hProcess, &o.code);
+    o.out = Contents(kWork + "\\stdout.txt");
+    o.err = Contents(kWork + "\\stderr.txt");
+    return o;
+  }
+
+ private:
+  bool started_ = false;
+  PROCESS_INFORMATION process_{};
+};
+
+Outcome Run(const std::string& args, const std::string& input = {}) {
+  Talpex t(args, input);
+  return t.Finish();
+}
+
+void CheckCode(const Outcome& o, DWORD code, const std::string& what) {
+  CheckEq(static_cast<long>(o.code), static_cast<long>(code), what);
+  if (o.code != code) std::printf("     standard error: %s\n", o.err.c_str());
+}
+
+// The coupon of the Linux test of the same name: an item of 1,50 and one of
+// 2,00, paid with 3,50, sold by three runs of `send`, the last reading its
+// lines from standard input.
+void ACouponSoldBySendLinesShowsInTheTotals() {
+  const Outcome before = Run("totals 1 --json");
+  CheckCode(before, 0, "totals --json ends with 0");
+  const Json b = Json::parse(before.out, nullptr, false);
+  Check(!b.is_discarded() && b.contains("fields"), "totals --json gives one JSON object");
+  CheckEq(b.value("command", std::string()), std::string(".271}"), "for the command .271}");
+
+  CheckCode(Run("send \".17" + Pad("", 20) + "}\""), 0, "send opens a coupon");
+  CheckCode(Run("send \".01" + std::string("7890000000001") + "0001000" + "000000150" +
+                "000000000150" + Pad("CAFE", 24) + "F  }\" \"01" + "7890000000002" + "0001000" +
+                "000000200" + "000000000200" + Pad("PAO DE QUEIJO", 24) + "F  \""),
+            0, "send sells two items, one command an argument");
+  std::string messages = "2" + Pad("", 40) + "1" + Pad("", 40) + Pad("", 6 * 41);
+  const Outcome pay =
+      Run("send -", "# payment and closing\r\n.1001000000000350}\r\n.12N" + messages + "}\n");
+  CheckCode(pay, 0, "send - pays and closes, one command a line from standard input");
+  CheckEq(static_cast<long>(LineCount(pay.out)), 2L, "one reply a command");
+
+  const Outcome after = Run("totals 1 --json");
+  const Json a = Json::parse(after.out, nullptr, false);
+  Check(!a.is_discarded(), "totals --json again");
+  if (a.is_discarded() || b.is_discarded()) return;
+  const auto field = [](const Json& j, const char* name) {
+    return std::stoll(j["fields"].value(name, std::string("-1")));
+  };
+  CheckEq(static_cast<long>(field(a, "Venda Bruta do dia") - field(b, "Venda Bruta do dia")), 350L,
+          "the day's gross sale grew by the coupon's 3,50");
+  CheckEq(static_cast<long>(field(a, "COO")), static_cast<long>(field(b, "COO") + 1),
+          "the coupon counter by one");
+}
+
+// The detail tape of the coupon sold (Ctrl-C during a capture:
+// talpex_interrupt_under_wine.sh).
+void ACaptureWritesTheTape() {
+  const std::string whole = kWork + "\\whole.txt";
+  const Outcome o = Run("capture 4 -o whole.txt");
+  CheckCode(o, 0, "capture 4 ends with 0");
+  CheckEq(o.out, std::string("whole.txt\r\n"), "and names its file");
+  const std::string all = Contents(whole);
+  Check(LineCount(all) > 10, "the file holds the detail tape");
+  Check(all.find("\r\n") != std::string::npos && all.find("\r\r\n") == std::string::npos,
+        "its lines end with CR LF");
+}
+
+void EachFailureHasItsExitCode() {
+  struct Case {
+    const char* args;
+    DWORD code;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"send .99}", 1, "refused"},
+      {"totals Q", 2, "no type"},
+      {"--baud 1234 send .23}", 2, "1234"},
+      {"--port 16 send .23}", 4, "COM16 could not be opened"},
+      {"capture 1 -o c:\\no\\such\\x.txt", 5, "x.txt"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = Run(c.args);
+    CheckCode(o, c.code, std::string("talpex ") + c.args + " ends with " + std::to_string(c.code));
+    Check(o.err.find(c.said) != std::string::npos && o.err.find("talpex: ") != std::string::npos,
+          std::string("  and says \"") + c.said + "\"");
+  }
+}
+
+// A printer that answers later than the time-out.
+void ALateAnswerEndsWith3() {
+  const Outcome o = Run("--timeout 1 send .23}");
+  CheckCode(o, 3, "a printer that answers too late: 3");
+  Check(o.err.find("no answer") != std::string::npos, "  and says \"no answer\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CreateDirectoryA(kWork.c_str(), nullptr);
+  if (argc > 1 && std::string(argv[1]) == "late") {
+    ALateAnswerEndsWith3();
+    return g_failures;
+  }
+  const Outcome version = Run("--version");
+  CheckCode(version, 0, "talpex --version");
+  Check(version.out.rfind("talpex ", 0) == 0, "names the program");
+  const Outcome help = Run("--help");
+  Check(help.code == 0 && help.out.find("\\\\.\\COM<n>") != std::string::npos,
+        "--help names the ports as Windows does");
+  ACouponSoldBySendLinesShowsInTheTotals();
+  ACaptureWritesTheTape();
+  EachFailureHasItsExitCode();
+  return g_failures;
+}
