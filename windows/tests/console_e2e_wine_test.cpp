@@ -25,7 +25,7 @@
 #include "capture/capture_file_name.h"
 #include "commands/registry.h"
 #include "form_ecf.h"
-#include "prnlink_link.h"
+#include "link/prnlink_link.h"
 #include "scripted_link.h"
 #include "velto/cp1252.h"
 #include "window_driver.h"
@@ -87,7 +87,7 @@ class ConsoleUnderWine : public ::testing::Test {
     return form_->replyText();
   }
 
-  PrnLink link_;
+  talpex::PrnLink link_;
   RecordingDialogs dialogs_;
   std::unique_ptr<TFormECF> form_;
   std::optional<WindowDriver> ui;
