@@ -10,15 +10,14 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "drenix.h"
+#include "file_bytes.h"
 #include "link/emulator.h"
 #include "printer/printer.h"
 #include "prnlink.h"
@@ -35,12 +34,7 @@ using namespace std::chrono_literals;
 // The detail tape of every coupon, the reading the captures ask for.
 inline const std::string kWholeTape = "\x1b.55000001999999#}";
 
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 // What the code run wrote to standard error (the libraries tell the
 // operator there).

@@ -15,11 +15,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "child_process.h"
+#include "file_bytes.h"
 #include "hostile_server.h"
 #include "printer/printer.h"
 #include "tape_state.h"
@@ -46,12 +45,7 @@ double Since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 // One row of the measurements, in the test's output and its record.
 void Measured(const std::string& what, double seconds, double deadline) {

@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "file_bytes.h"
 
 extern char** environ;
 
@@ -44,12 +44,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 // Runs `program` in `folder` with the test's environment, changed by `env`
 // (an empty value removes the variable) and without DISPLAY and

@@ -10,11 +10,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "drenix.h"
+#include "file_bytes.h"
 #include "test_folder.h"
 
 namespace drenix::testing {
@@ -54,12 +53,7 @@ inline const Api& Lib() {
   return api;
 }
 
-inline std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 class LibraryTest : public ::testing::Test {
  protected:

@@ -25,6 +25,7 @@
 #include "capture/capture_run.h"
 #include "child_process.h"
 #include "console_capture.h"
+#include "file_bytes.h"
 #include "link/emulator.h"
 #include "page/tests/map_fields.h"
 #include "printer/printer.h"
@@ -39,12 +40,7 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using velto::bench::ChildProcess;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

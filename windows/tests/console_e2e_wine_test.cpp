@@ -16,14 +16,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "capture/capture_file_name.h"
 #include "commands/registry.h"
+#include "file_bytes.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
 #include "scripted_link.h"
@@ -38,12 +37,7 @@ namespace fs = std::filesystem;
 // Where the day's capture is left for the comparison with Linux's.
 const fs::path kWork = "c:\\talpex-console";
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using velto::test::ReadFile;
 
 std::string Pad(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');

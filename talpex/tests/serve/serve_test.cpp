@@ -16,12 +16,12 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "file_bytes.h"
 #include "link/emulator.h"
 #include "printer/printer.h"
 #include "tape_state.h"
@@ -34,12 +34,7 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using velto::bench::ChildProcess;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using velto::test::ReadFile;
 
 // The printer the emulator serves: every command it is given, in order, and
 // a gate that holds one command's answer until the test lets it go.

@@ -20,14 +20,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
+#include "file_bytes.h"
 #include "scripted_link.h"
 #include "test_folder.h"
 #include "velto/cp1252.h"
@@ -77,12 +76,7 @@ std::string LongBlockData(int n) {
   return data;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using velto::test::ReadFile;
 
 class CaptureWindowTest : public ::testing::Test {
  protected:
