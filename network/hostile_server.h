@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_listener.h"
 #include "printer/printer.h"
 #include "velto/frame_codec.h"
 
@@ -50,28 +51,18 @@ class HostileServer {
         printer_(std::move(printer)),
         servedFirst_(servedFirst),
         atAccept_(atAccept) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 4);
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~HostileServer() {
     stop_ = true;
     thread_.join();
-    ::close(listen_);
   }
   HostileServer(const HostileServer&) = delete;
   HostileServer& operator=(const HostileServer&) = delete;
 
   std::string Url() const {
     return std::string(kind_ == Kind::kRaw ? "socket" : "rfc2217") +
-           "://127.0.0.1:" + std::to_string(port_);
+           "://127.0.0.1:" + std::to_string(listen_.Port());
   }
 
   // The command texts received once the server had turned hostile.
@@ -95,9 +86,7 @@ class HostileServer {
 
   void Serve() {
     while (!stop_) {
-      pollfd p{listen_, POLLIN, 0};
-      if (::poll(&p, 1, 20) <= 0) continue;
-      const int client = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      const int client = listen_.Accept(std::chrono::milliseconds(20));
       if (client < 0) continue;
       Connection(client);
       ::close(client);
@@ -308,8 +297,7 @@ class HostileServer {
   std::unique_ptr<emu::Printer> printer_;
   const int servedFirst_;
   const bool atAccept_;
-  int listen_ = -1;
-  std::uint16_t port_ = 0;
+  velto::test::LoopbackListener listen_{4};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 

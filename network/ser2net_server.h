@@ -3,9 +3,7 @@
 // configuration of its own, for the tests and the benchmark.
 #pragma once
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +17,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "loopback_listener.h"
 
 namespace velto::network {
 
@@ -82,20 +81,7 @@ class Ser2net {
   }
 
   // A loopback port nobody listens on at this moment.
-  static int FreeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-      ::close(s);
-      throw std::runtime_error("no loopback port");
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-  }
+  static int FreeLoopbackPort() { return velto::test::LoopbackListener(1).Port(); }
 
  private:
   std::string Config(const std::string& device, int baud) const {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_listener.h"
 #include "telnet_com_port.h"
 
 namespace cabrix::testing {
@@ -35,25 +36,15 @@ class ComPortServer {
       std::uint8_t modemState,
       std::optional<std::chrono::milliseconds> baudDelay = std::chrono::milliseconds(0))
       : modemState_(modemState), baudDelay_(baudDelay) {
-    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(listen_, 1);
-    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread([this] { Serve(); });
   }
   ~ComPortServer() {
     stop_ = true;
     thread_.join();
     if (client_ >= 0) ::close(client_);
-    ::close(listen_);
   }
 
-  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(listen_.Port()); }
 
   void NotifyModemState(std::uint8_t state) {
     std::lock_guard g(m_);
@@ -95,10 +86,7 @@ class ComPortServer {
   }
 
   void Serve() {
-    while (!stop_ && client_ < 0) {
-      pollfd p{listen_, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) client_ = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
-    }
+    while (!stop_ && client_ < 0) client_ = listen_.Accept(std::chrono::milliseconds(20));
     {
       std::lock_guard g(m_);
       Send({telnet::kIac, telnet::kDo, telnet::kComPort, telnet::kIac, telnet::kWill,
@@ -200,9 +188,8 @@ class ComPortServer {
 
   std::uint8_t modemState_;
   std::optional<std::chrono::milliseconds> baudDelay_;
-  int listen_ = -1;
+  velto::test::LoopbackListener listen_{1};
   std::atomic<int> client_{-1};
-  int port_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex m_;
