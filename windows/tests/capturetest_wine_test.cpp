@@ -22,17 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "child_program.h"
 #include "export_name.h"
 #include "wine_checks.h"
 
 namespace {
 
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of("\\/"));
-}
+using wine_test::FileBytes;
+using wine_test::OwnFolder;
+using wine_test::Pad;
 
 std::string Cp1252(const wchar_t* text) {
   char out[1024] = {};
@@ -99,21 +97,13 @@ struct Outcome {
 // `limitMs`.
 Outcome Run(const std::string& program, const std::string& folder, DWORD limitMs) {
   Outcome out;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string command = "\"" + program + "\"";
-  if (!CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.c_str(), &si, &pi)) {
-    std::printf("     %s could not be started (%lu)\n", program.c_str(), GetLastError());
-    return out;
-  }
-  CloseHandle(pi.hThread);
+  const wine_test::ChildProgram child(program, "", folder);
+  if (!child.Started()) return out;
   const DWORD start = GetTickCount();
-  Search search{pi.dwProcessId, &out.boxes};
+  Search search{child.Id(), &out.boxes};
   DWORD answered = 0;
   while (GetTickCount() - start < limitMs) {
-    if (WaitForSingleObject(pi.hProcess, 50) == WAIT_OBJECT_0) {
+    if (child.Wait(50)) {
       out.ended = true;
       if (!out.boxes.empty()) out.afterLastBoxMs = GetTickCount() - answered;
       break;
@@ -122,26 +112,8 @@ Outcome Run(const std::string& program, const std::string& folder, DWORD limitMs
     EnumWindows(FindBoxes, reinterpret_cast<LPARAM>(&search));
     if (out.boxes.size() != before) answered = GetTickCount();
   }
-  if (!out.ended) {
-    TerminateProcess(pi.hProcess, 99);
-    WaitForSingleObject(pi.hProcess, 5000);
-  }
-  GetExitCodeProcess(pi.hProcess, &out.exitCode);
-  CloseHandle(pi.hProcess);
+  out.exitCode = child.ExitCode();
   return out;
-}
-
-// The bytes of a file; empty when it cannot be read.
-std::string Contents(const std::string& path) {
-  HANDLE h =
-      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
-  CloseHandle(h);
-  return bytes;
 }
 
 // A fresh, empty folder.
@@ -170,11 +142,6 @@ using OpenFn = int32_t(__stdcall*)(int32_t, int32_t, int32_t, int32_t, int32_t, 
 using CloseFn = int32_t(__stdcall*)();
 using WriteFn = int32_t(__stdcall*)(const char*, int32_t, const char*);
 using ReadFn = int32_t(__stdcall*)(char*, int32_t, const char*);
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
 
 // Ten days of September 2005 closed by a Z reduction each (CRZ 1 to 10 on
 // the 5th to the 14th), one coupon sold on the 14th, the clock left on the
@@ -240,17 +207,17 @@ void Whole(const std::string& programs) {
   Check(out.boxes.empty(), "without a message box");
   for (const char* name : {"MTall.BIN", "Mem-fd", "LX.TXT", "MT.BIN", "LMFSR.TXT", "MFD.BIN",
                            "MF.BIN", "SB.BIN", "FD-DATA.TXT"}) {
-    Check(!Contents(outputs + "\\" + name).empty(),
+    Check(!FileBytes(outputs + "\\" + name).empty(),
           std::string("c:\\TEMP2\\SUB1\\SUB2\\") + name + " holds its capture");
   }
-  const std::string lx = Contents(outputs + "\\LX.TXT");
+  const std::string lx = FileBytes(outputs + "\\LX.TXT");
   Check(lx.find("LEITURA X\r\n") != std::string::npos && lx.find("\r\r\n") == std::string::npos,
         "a text capture's lines end with CR LF, written as bytes");
   // Captures given no path land in the current folder under their own names.
   const std::string today = Today();
   for (const char* stem : {"LX-", "LMFS-RED-", "LMF-DATA-", "LMFS-DATA-", "FD-", "FD-COO-"}) {
     const std::string name = std::string(stem) + today + ".TXT";
-    Check(!Contents(work + "\\" + name).empty(), "the current folder holds " + name);
+    Check(!FileBytes(work + "\\" + name).empty(), "the current folder holds " + name);
   }
 }
 

@@ -11,16 +11,10 @@
 #include <cstdio>
 #include <string>
 
+#include "child_program.h"
 #include "wine_checks.h"
 
 namespace {
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of("\\/"));
-}
 
 const wchar_t kTitle[] =
     L"Talpex MFD - Aplicativo de teste do ECF Velto ( Matriciais e T\u00e9rmicas)";
@@ -45,23 +39,18 @@ BOOL CALLBACK FindWindowOf(HWND w, LPARAM param) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string program = argc > 1 ? argv[1] : OwnFolder() + "\\talpexMFD.exe";
+  const std::string program = argc > 1 ? argv[1] : wine_test::OwnFolder() + "\\talpexMFD.exe";
   const std::string folder = program.substr(0, program.find_last_of("\\/"));
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  std::string command = "\"" + program + "\"";
   LARGE_INTEGER frequency, start, shown;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);
-  const bool started = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                      nullptr, folder.c_str(), &si, &pi) != FALSE;
-  Check(started, "talpexMFD.exe starts");
-  if (!started) return g_failures;
-  Search search{pi.dwProcessId, nullptr};
+  const wine_test::ChildProgram console(program, "", folder);
+  Check(console.Started(), "talpexMFD.exe starts");
+  if (!console.Started()) return g_failures;
+  Search search{console.Id(), nullptr};
   // The window, or the program's end, within a minute.
   for (int i = 0; i < 6000 && search.found == nullptr; ++i) {
-    if (WaitForSingleObject(pi.hProcess, 10) == WAIT_OBJECT_0) break;
+    if (console.Wait(10)) break;
     EnumWindows(FindWindowOf, reinterpret_cast<LPARAM>(&search));
   }
   QueryPerformanceCounter(&shown);
@@ -72,13 +61,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(frequency.QuadPart));
     PostMessageW(search.found, WM_CLOSE, 0, 0);  // the user closes it
   }
-  const bool ended = WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0;
-  Check(ended, "the program ends when its window is closed");
-  if (!ended) TerminateProcess(pi.hProcess, 99);
-  DWORD code = 0;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CheckEq(static_cast<long>(code), 0L, "with exit code 0");
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  Check(console.Wait(30000), "the program ends when its window is closed");
+  CheckEq(static_cast<long>(console.ExitCode()), 0L, "with exit code 0");
   return g_failures;
 }

@@ -16,32 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "child_program.h"
 #include "wine_checks.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of("\\/"));
-}
+using wine_test::FileBytes;
+using wine_test::OwnFolder;
+using wine_test::Pad;
 
 const std::string kWork = "c:\\talpex-work";
-
-std::string Contents(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string bytes;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) bytes.append(buf, n);
-  CloseHandle(h);
-  return bytes;
-}
 
 void Write(const std::string& path, const std::string& bytes) {
   HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -56,18 +41,6 @@ std::size_t LineCount(const std::string& text) {
   return n;
 }
 
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-HANDLE Inheritable(const std::string& path, bool writing) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), writing ? GENERIC_WRITE : GENERIC_READ,
-                     FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                     writing ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
-}
-
 struct Outcome {
   DWORD code = 999;
   std::string out;
@@ -75,67 +48,22 @@ struct Outcome {
 };
 
 // talpex.exe with `args`, standard input from `input` (a file's bytes),
-// started in the work folder with `creationFlags`.
-class Talpex {
- public:
-  explicit Talpex(const std::string& args, const std::string& input = {}, DWORD creationFlags = 0) {
-    Write(kWork + "\\stdin.txt", input);
-    HANDLE in = Inheritable(kWork + "\\stdin.txt", false);
-    HANDLE out = Inheritable(kWork + "\\stdout.txt", true);
-    HANDLE err = Inheritable(kWork + "\\stderr.txt", true);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = in;
-    si.hStdOutput = out;
-    si.hStdError = err;
-    const std::string program = OwnFolder() + "\\talpex.exe";
-    std::string command = "\"" + program + "\" " + args;
-    started_ = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                              creationFlags, nullptr, kWork.c_str(), &si, &process_) != FALSE;
-    if (!started_) std::printf("     talpex.exe could not be started (%lu)\n", GetLastError());
-    CloseHandle(in);
-    CloseHandle(out);
-    CloseHandle(err);
-  }
-  ~Talpex() {
-    if (!started_) return;
-    if (WaitForSingleObject(process_.hProcess, 0) != WAIT_OBJECT_0) {
-      TerminateProcess(process_.hProcess, 99);
-      WaitForSingleObject(process_.hProcess, 5000);
-    }
-    CloseHandle(process_.hThread);
-    CloseHandle(process_.hProcess);
-  }
-  Talpex(const Talpex&) = delete;
-  Talpex& operator=(const Talpex&) = delete;
-
-  DWORD id() const { return process_.dwProcessId; }
-  bool running() const {
-    return started_ && WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT;
-  }
-
-  Outcome Finish(DWORD limitMs = 60000) {
-    Outcome o;
-    if (!started_) return o;
-    if (WaitForSingleObject(process_.hProcess, limitMs) != WAIT_OBJECT_0) {
-      std::printf("     talpex.exe did not end within %lu ms\n", limitMs);
-      return o;
-    }
-    GetExitCodeProcess(process_.hProcess, &o.code);
-    o.out = Contents(kWork + "\\stdout.txt");
-    o.err = Contents(kWork + "\\stderr.txt");
+// started in the work folder, for at most `limitMs`.
+Outcome Run(const std::string& args, const std::string& input = {}, DWORD limitMs = 60000) {
+  Write(kWork + "\\stdin.txt", input);
+  const wine_test::StandardFiles files{kWork + "\\stdin.txt", kWork + "\\stdout.txt",
+                                       kWork + "\\stderr.txt"};
+  const wine_test::ChildProgram talpex(OwnFolder() + "\\talpex.exe", args, kWork, &files);
+  Outcome o;
+  if (!talpex.Started()) return o;
+  if (!talpex.Wait(limitMs)) {
+    std::printf("     talpex.exe did not end within %lu ms\n", limitMs);
     return o;
   }
-
- private:
-  bool started_ = false;
-  PROCESS_INFORMATION process_{};
-};
-
-Outcome Run(const std::string& args, const std::string& input = {}) {
-  Talpex t(args, input);
-  return t.Finish();
+  o.code = talpex.ExitCode();
+  o.out = FileBytes(kWork + "\\stdout.txt");
+  o.err = FileBytes(kWork + "\\stderr.txt");
+  return o;
 }
 
 void CheckCode(const Outcome& o, DWORD code, const std::string& what) {
@@ -184,7 +112,7 @@ void ACaptureWritesTheTape() {
   const Outcome o = Run("capture 4 -o whole.txt");
   CheckCode(o, 0, "capture 4 ends with 0");
   CheckEq(o.out, std::string("whole.txt\r\n"), "and names its file");
-  const std::string all = Contents(whole);
+  const std::string all = FileBytes(whole);
   Check(LineCount(all) > 10, "the file holds the detail tape");
   Check(all.find("\r\n") != std::string::npos && all.find("\r\r\n") == std::string::npos,
         "its lines end with CR LF");
