@@ -25,7 +25,9 @@
 #include "file_bytes.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
+#include "log_hex.h"
 #include "scripted_link.h"
+#include "text/text_rules.h"
 #include "velto/cp1252.h"
 #include "window_driver.h"
 
@@ -38,22 +40,6 @@ namespace fs = std::filesystem;
 const fs::path kWork = "c:\\talpex-console";
 
 using velto::test::ReadFile;
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-// Bytes as the serial log writes a frame: "<2E><33>...".
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[8];
-  for (unsigned char b : bytes) {
-    std::snprintf(cell, sizeof cell, "<%02X>", b);
-    out += cell;
-  }
-  return out;
-}
 
 class ConsoleUnderWine : public ::testing::Test {
  protected:
@@ -116,19 +102,20 @@ TEST_F(ConsoleUnderWine, TheTechnicianPasswordIsMaskedInTheSerialLog) {
 
   std::string log;
   for (const auto& file : fs::directory_iterator("c:\\TEMP\\ECF-MFD")) log += ReadFile(file.path());
-  ASSERT_NE(log.find(Hex(".3412.345.678/0001-95")), std::string::npos) << log;
-  EXPECT_NE(log.find(Hex(Pad("R$", 4) + std::string(40, '*') + "}")), std::string::npos) << log;
-  EXPECT_EQ(log.find(Hex(password.substr(0, 4))), std::string::npos) << log;
+  ASSERT_NE(log.find(LogHex(".3412.345.678/0001-95")), std::string::npos) << log;
+  EXPECT_NE(log.find(LogHex(PadText("R$", 4) + std::string(40, '*') + "}")), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(LogHex(password.substr(0, 4))), std::string::npos) << log;
   EXPECT_EQ(log.find(password), std::string::npos) << log;
 }
 
 // A coupon sold through the command link the window holds open, then the
 // detail tape by COO, mode 4, from the capture page into the day's file.
 TEST_F(ConsoleUnderWine, AModeFourCaptureFillsTheDaysFile) {
-  std::string messages = "2" + Pad("", 40) + "1" + Pad("", 40) + Pad("", 6 * 41);
-  for (const std::string& body : {".17" + Pad("", 20) + "}",
+  std::string messages = "2" + PadText("", 40) + "1" + PadText("", 40) + PadText("", 6 * 41);
+  for (const std::string& body : {".17" + PadText("", 20) + "}",
                                   ".01" + std::string("7890000000001") + "0001000" + "000000150" +
-                                      "000000000150" + Pad("CAFE", 24) + "F  }",
+                                      "000000000150" + PadText("CAFE", 24) + "F  }",
                                   std::string(".1001000000000150}"), ".12N" + messages + "}"}) {
     char command[1201] = {};
     const std::string text = "\x1b" + body;

@@ -7,19 +7,15 @@
 #include <vector>
 
 #include "scripted_link.h"
+#include "text/text_rules.h"
 #include "window_cases.h"
 #include "window_driver.h"
 
 namespace talpex::shell::testing {
 namespace {
 
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 const std::string kChequeTexts =
-    Pad("TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ", 60) + Pad("VERSO DO CHEQUE", 60);
+    PadText("TEXTO LIVRE PARA INFORMACOES ADICIONAIS NO ", 60) + PadText("VERSO DO CHEQUE", 60);
 
 using Step = WindowStep;
 using Case = WindowCase;
@@ -29,7 +25,7 @@ const Case kCases[] = {
      "ESC.20",
      {{Step::Fill, "EdCodigo20", "ABC"}},
      {},
-     "\x1b.200N" + Pad("ABC", 15) + "N}"},
+     "\x1b.200N" + PadText("ABC", 15) + "N}"},
     {"authentication: attribute, logo, header and net value as chosen",
      "ESC.20",
      {{Step::Click, "Atr20_02"},
@@ -38,7 +34,7 @@ const Case kCases[] = {
       {Step::Fill, "EdCodigo20", "ABC"},
       {Step::Click, "Sim20_1"}},
      {},
-     "\x1b.202S" + Pad("ABC", 15) + "XS}"},
+     "\x1b.202S" + PadText("ABC", 15) + "XS}"},
     {"cheque: bank zero-filled, whole value formatted, text on the front, four year digits",
      "ESC.24",
      {{Step::Fill, "EdBanco", "1"},

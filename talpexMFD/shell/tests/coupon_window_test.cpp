@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "open_window.h"
+#include "text/text_rules.h"
 #include "window_cases.h"
 
 namespace talpex::shell::testing {
 namespace {
 
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-const std::string kComplement = Pad("Complementar", 209);  // ESC.01's default, QX line
+const std::string kComplement = PadText("Complementar", 209);  // ESC.01's default, QX line
 
 class CouponWindow : public OpenWindow {};
 
@@ -41,7 +37,7 @@ const Case kCases[] = {
      "0002500"
      "000000300"
      "000000000750" +
-         Pad("CAF\xc9", 24) + "F  " + kComplement + "}"},
+         PadText("CAF\xc9", 24) + "F  " + kComplement + "}"},
     {"item: a total typed by hand is only formatted",
      "ESC.01",
      {{Step::Fill, "EdTotal", "1,5"}},
@@ -50,7 +46,7 @@ const Case kCases[] = {
      "0001000"
      "000000100"
      "000000000150" +
-         Pad("PRODUTO NOVO", 24) + "F  " + kComplement + "}"},
+         PadText("PRODUTO NOVO", 24) + "F  " + kComplement + "}"},
     {"item without the QX line: the code length, zero-filled, replaces the complement",
      "ESC.01",
      {{Step::Click, "LinhaQX"}, {Step::Fill, "EdTamcod", "7"}},
@@ -59,7 +55,7 @@ const Case kCases[] = {
      "0001000"
      "000000100"
      "000000000100" +
-         Pad("PRODUTO NOVO", 24) + "F  07}"},
+         PadText("PRODUTO NOVO", 24) + "F  07}"},
     {"subtotal discount on the Pirel line: rate digits, value, subtotal flag",
      "ESC.03",
      {{Step::Fill, "Taxa03", "7.5"}, {Step::Fill, "Valor03", "2"}, {Step::Click, "RadioButton2"}},
@@ -82,7 +78,7 @@ const Case kCases[] = {
       {Step::Fill, "EdValor07", "150"},
       {Step::Fill, "EdDescricao07", "SUPRIMENTO"}},
      {{"EdCodigo07", "03"}, {"EdValor07", "150,00"}},
-     "\x1b.0703000000015000" + Pad("SUPRIMENTO", 40) + "}"},
+     "\x1b.0703000000015000" + PadText("SUPRIMENTO", 40) + "}"},
     {"surcharge: the value keeps all its digits although typing stops at eleven",
      "ESC.11",
      {{Step::Fill, "EdCodigo11", "5"},
@@ -100,12 +96,12 @@ const Case kCases[] = {
       {Step::Fill, "EdCGC19", "123"},
       {Step::Fill, "Nparcelas", "3"}},
      {{"EdTitulo", "1 "}, {"EdCOO", "12  "}, {"EdMod19", "  "}, {"Nparcelas", "3 "}},
-     "\x1b.191 12    " + Pad("123", 20) + "3 }"},
+     "\x1b.191 12    " + PadText("123", 20) + "3 }"},
     {"voucher: a field never entered adds nothing (the title had the focus and was left)",
      "ESC.19",
      {{Step::Fill, "EdCOO", "7"}},
      {{"EdTitulo", "  "}, {"EdCOO", "7   "}, {"EdMod19", ""}, {"Nparcelas", ""}},
-     "\x1b.19  7   " + Pad("", 20) + "}"},
+     "\x1b.19  7   " + PadText("", 20) + "}"},
     {"voucher: its second copy takes no field",
      "ESC.19",
      {{Step::Fill, "EdTitulo", "1"}, {Step::Click, "Via2"}},
@@ -117,9 +113,9 @@ const Case kCases[] = {
       {Step::Fill, "EdAtr2", ""},
       {Step::Click, "ESC12_GUILH2"}},
      {},
-     "\x1b.12N2" + Pad("OBRIGADO", 40) + Pad("Somos gratos pela preferencia !", 40) + " " +
-         Pad("", 40) + " " + Pad("", 40) + " " + Pad("", 40) + " " + Pad("", 40) + " " +
-         Pad("", 40) + " " + Pad("", 40) + "|2|}"},
+     "\x1b.12N2" + PadText("OBRIGADO", 40) + PadText("Somos gratos pela preferencia !", 40) + " " +
+         PadText("", 40) + " " + PadText("", 40) + " " + PadText("", 40) + " " + PadText("", 40) +
+         " " + PadText("", 40) + " " + PadText("", 40) + "|2|}"},
     {"close coupon without parameters", "ESC.12", {{Step::Click, "CB_12"}}, {}, "\x1b.12}"},
 };
 
@@ -151,7 +147,7 @@ TEST_F(CouponWindow, TheDecimalsButtonMarksTheDescriptionAndPricesAgain) {
                                      "0002500"
                                      "000001200"
                                      "000000000300" +
-                                     Pad("~PRODUTO NOVO", 24) + "F  " + kComplement + "}"});
+                                     PadText("~PRODUTO NOVO", 24) + "F  " + kComplement + "}"});
 
   ui->click("sbDecimais");
   EXPECT_EQ(button->text(), QStringLiteral("2"));
@@ -200,7 +196,7 @@ TEST_F(CouponWindow, TheDiscountItemFieldRunsTheCancelItemRuleOnItsField) {
 
   ui->click("LinhaKova");
   ui->send();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.02" + Pad("DESC 10%", 10) +
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.02" + PadText("DESC 10%", 10) +
                                                  "000000000250"
                                                  "7  }"});
 
@@ -208,7 +204,7 @@ TEST_F(CouponWindow, TheDiscountItemFieldRunsTheCancelItemRuleOnItsField) {
   EXPECT_FALSE(ui->widget("Item02")->isEnabled());
   ui->send();
   EXPECT_EQ(takeSent(),
-            std::vector<std::string>{"\x1b.02" + Pad("DESC 10%", 10) + "000000000250}"});
+            std::vector<std::string>{"\x1b.02" + PadText("DESC 10%", 10) + "000000000250}"});
 }
 
 // ---------------------------------------------- the lists of ESC.09, ESC.10
@@ -254,7 +250,7 @@ TEST_F(CouponWindow, PaymentListIsBuiltSentAndCleared) {
       "01000000010000"
       "02000000005000"
       "02000000005000{" +
-      Pad("TROCO", 40) + Pad("OBRIGADO", 40);
+      PadText("TROCO", 40) + PadText("OBRIGADO", 40);
   EXPECT_EQ(ui->bytes("EdFinaliza10"), list);
   ui->send();
   EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.10" + list + "}"});
@@ -284,7 +280,7 @@ TEST_F(CouponWindow, CloseCouponShowsTwoLinesAndSendsThemJoined) {
   const std::string& text = console.form->commandText();
   const std::string& tail = console.form->commandTail();
   EXPECT_EQ(text.size(), 5u + 5 * 41);  // ESC .12, the second-coupon letter, five lines
-  EXPECT_EQ(tail, " " + Pad("", 40) + " " + Pad("", 40) + " " + Pad("", 40) + "}");
+  EXPECT_EQ(tail, " " + PadText("", 40) + " " + PadText("", 40) + " " + PadText("", 40) + "}");
   EXPECT_EQ(takeSent(), std::vector<std::string>{text + tail});
   EXPECT_EQ(ui->sentArea(), QString::fromStdString(text + "\n" + tail));
 }
@@ -302,7 +298,7 @@ TEST_F(CouponWindow, TextsGoOutInWindows1252AndOtherCharactersAreRefusedBeforeSe
 
   ui->fill("EdCGC17", QStringLiteral("José €"));
   ui->send();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.17" + Pad("Jos\xe9 \x80", 20) + "}"});
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.17" + PadText("Jos\xe9 \x80", 20) + "}"});
   EXPECT_EQ(ui->sentArea(), QStringLiteral("\x1b.17José €") + QString(14, u' ') + u'}');
   EXPECT_TRUE(takeMessages().isEmpty());
 }

@@ -7,25 +7,11 @@
 #include <string>
 
 #include "emulated_console.h"
+#include "log_hex.h"
+#include "text/text_rules.h"
 
 namespace talpex::shell::testing {
 namespace {
-
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-// The log's hexadecimal form of a text, as the serial library dumps a frame.
-std::string Hex(const std::string& bytes) {
-  std::string out;
-  char cell[8];
-  for (unsigned char b : bytes) {
-    std::snprintf(cell, sizeof cell, "<%02X>", b);
-    out += cell;
-  }
-  return out;
-}
 
 using EndToEndProgramming = EmulatedConsole;
 
@@ -62,12 +48,13 @@ TEST_F(EndToEndProgramming, TablesProgrammedFromTheWindowAreReadBack) {
   ui->select("ESC.29");
   EXPECT_EQ(send().substr(6), "103T011700T020700S010500}");
   ui->click("Tipo29_2");
-  EXPECT_EQ(send().substr(6), "202N" + Pad("DINHEIRO", 15) + "S" + Pad(Cp("CARTÃO"), 15) + "}");
+  EXPECT_EQ(send().substr(6),
+            "202N" + PadText("DINHEIRO", 15) + "S" + PadText(Cp("CARTÃO"), 15) + "}");
   ui->click("Tipo29_8");
   const std::string header = send();
   EXPECT_EQ(header.substr(6, 3), "82N") << header;
-  EXPECT_NE(header.find("1" + Pad("LOJA DO EMULADOR", 40)), std::string::npos) << header;
-  EXPECT_EQ(header.substr(header.size() - 42), "0" + Pad("", 40) + "}") << header;
+  EXPECT_NE(header.find("1" + PadText("LOJA DO EMULADOR", 40)), std::string::npos) << header;
+  EXPECT_EQ(header.substr(header.size() - 42), "0" + PadText("", 40) + "}") << header;
 
   // And on paper: the parameters' printout under the new header.
   ui->select("ESC.18");
@@ -94,15 +81,16 @@ TEST_F(EndToEndProgramming, TheTechnicianPasswordIsMaskedOnScreenAndInTheSerialL
   // The printer took it: a new taxpayer, the second user, reads back.
   ui->select("ESC.29");
   ui->click("tipo29_R");
-  EXPECT_EQ(send().substr(6), "R02" + Pad("12.345.678/0001-95", 22) + "}");
+  EXPECT_EQ(send().substr(6), "R02" + PadText("12.345.678/0001-95", 22) + "}");
 
   // The log holds the frame that went out, the password's bytes as "*".
   const std::string log = serialLog();
-  ASSERT_NE(log.find(Hex(".3412.345.678/0001-95")), std::string::npos)
+  ASSERT_NE(log.find(LogHex(".3412.345.678/0001-95")), std::string::npos)
       << "the command is not in the log:\n"
       << log;
-  EXPECT_NE(log.find(Hex(Pad("R$", 4) + std::string(40, '*') + "}")), std::string::npos) << log;
-  EXPECT_EQ(log.find(Hex(password.substr(0, 4))), std::string::npos) << log;
+  EXPECT_NE(log.find(LogHex(PadText("R$", 4) + std::string(40, '*') + "}")), std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(LogHex(password.substr(0, 4))), std::string::npos) << log;
   EXPECT_EQ(log.find(password), std::string::npos) << log;
   EXPECT_EQ(paper().find(password), std::string::npos);
 }

@@ -11,23 +11,19 @@
 #include <vector>
 
 #include "open_window.h"
+#include "text/text_rules.h"
 #include "window_cases.h"
 
 namespace talpex::shell::testing {
 namespace {
 
-std::string Pad(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
 using Step = WindowStep;
 using Case = WindowCase;
 
 const std::string kHeaderRest =
-    "2" + Pad("          V E L T O", 40) + "2" + Pad("          V E L T O", 40) + "1" +
-    Pad("AV. S\xc3O JO\xc3O, 10", 40) + "0" + Pad("CAMPINAS - SP   SAC (19) 3255-0100", 40) + "0" +
-    std::string(44, '=');
+    "2" + PadText("          V E L T O", 40) + "2" + PadText("          V E L T O", 40) + "1" +
+    PadText("AV. S\xc3O JO\xc3O, 10", 40) + "0" +
+    PadText("CAMPINAS - SP   SAC (19) 3255-0100", 40) + "0" + std::string(44, '=');
 
 const Case kCases[] = {
     {"sale parameters, Kova: EdECF formatted from a neighbour's exit, the interval",
@@ -43,8 +39,8 @@ const Case kCases[] = {
      "ESC.30",
      {{Step::Fill, "EdCNPJ", "C.N.P.J."}, {Step::Click, "IOFSIm"}},
      {},
-     "\x1b.30S001SNR$   0000" + Pad("C.N.P.J.", 10) + Pad("I.E.", 10) + Pad("I.M.", 10) +
-         Pad("CPF", 10) + "SN0000}"},
+     "\x1b.30S001SNR$   0000" + PadText("C.N.P.J.", 10) + PadText("I.E.", 10) +
+         PadText("I.M.", 10) + PadText("CPF", 10) + "SN0000}"},
     {"header: lines to skip formatted, a line in Windows-1252, the long fifth line whole",
      "ESC.31",
      {{Step::Fill, "EdSaltos", ""},
@@ -68,7 +64,7 @@ const Case kCases[] = {
      "ESC.57",
      {{Step::Fill, "IDAplicativo57", "TALPEX\nVelto 2.0"}},
      {},
-     "\x1b.57" + Pad("TALPEXVelto 2.0", 120) + "}"},
+     "\x1b.57" + PadText("TALPEXVelto 2.0", 120) + "}"},
     {"application identification: disconnect",
      "ESC.57",
      {{Step::Click, "Desconectar57"}},
@@ -78,7 +74,7 @@ const Case kCases[] = {
      "ESC.58",
      {},
      {},
-     "\x1b.58" + Pad("Velto Inform\xe1tica", 20) + "}"},
+     "\x1b.58" + PadText("Velto Inform\xe1tica", 20) + "}"},
     {"bar code with the defaults", "ESC.61", {}, {}, "\x1b.61G11621B0000123456789}"},
     {"bar code: every choice of the page, the data character for character",
      "ESC.61",
@@ -165,10 +161,11 @@ TEST_F(ProgrammingWindow, ReportTitleListIsBuiltAndCleared) {
   ui->select("ESC.32");
   ui->type("EdLegenda32", QStringLiteral("ABC"));
   ui->click("Button3");
-  EXPECT_EQ(ui->bytes("EdDescricao32"), "RELATORIO GERAL" + Pad("ABC", 15));
+  EXPECT_EQ(ui->bytes("EdDescricao32"), "RELATORIO GERAL" + PadText("ABC", 15));
   EXPECT_TRUE(ui->focusIs("EdLegenda32"));
   ui->send();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.32RELATORIO GERAL" + Pad("ABC", 15) + "}"});
+  EXPECT_EQ(takeSent(),
+            std::vector<std::string>{"\x1b.32RELATORIO GERAL" + PadText("ABC", 15) + "}"});
   ui->click("Button4");
   EXPECT_EQ(ui->bytes("EdDescricao32"), "");
   EXPECT_EQ(ui->bytes("EdLegenda32"), "");
@@ -184,9 +181,9 @@ TEST_F(ProgrammingWindow, NonFiscalLegendListTakesItsFlagOnceAtTheHead) {
   ui->click("Nao38");
   ui->type("EdLegenda38", QStringLiteral("+Y"));
   ui->click("BtAplicar38");
-  EXPECT_EQ(ui->bytes("EdDescricao38"), "S" + Pad("X", 15) + Pad("+Y", 15));
+  EXPECT_EQ(ui->bytes("EdDescricao38"), "S" + PadText("X", 15) + PadText("+Y", 15));
   ui->send();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.38S" + Pad("X", 15) + Pad("+Y", 15) +
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.38S" + PadText("X", 15) + PadText("+Y", 15) +
                                                  std::string(16, ' ') + "}"});
 }
 
@@ -200,8 +197,9 @@ TEST_F(ProgrammingWindow, PaymentMethodListIsBuiltSentAndCleared) {
   ui->type("EdLegenda39", QStringLiteral("CRÉDITO"));
   ui->click("Button1");
   EXPECT_TRUE(ui->focusIs("EdLegenda39"));
-  const std::string list = "N" + Pad("DINHEIRO", 15) + "S" +
-                           Pad("CR\xc9"
+  const std::string list = "N" + PadText("DINHEIRO", 15) + "S" +
+                           PadText(
+                               "CR\xc9"
                                "DITO",
                                15);
   EXPECT_EQ(ui->bytes("EdDescricao39"), list);
@@ -217,7 +215,8 @@ TEST_F(ProgrammingWindow, NonFiscalLegendOperationsAreAppendedWhereTheFocusStays
   ui->type("EdNovaLEgenda47", QStringLiteral("RETIRADA"));
   ui->click("BtAplicar46");
   EXPECT_TRUE(ui->focusIs("BtAplicar46"));
-  const std::string entry = "=" + Pad("T", 15) + Pad("SANGRIA", 15) + Pad("RETIRADA", 15);
+  const std::string entry =
+      "=" + PadText("T", 15) + PadText("SANGRIA", 15) + PadText("RETIRADA", 15);
   ui->send();
   EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.47" + entry + "}"});
   ui->click("BtLImpar47");
@@ -239,11 +238,11 @@ TEST_F(ProgrammingWindow, TheTechnicianPasswordIsMaskedOnScreenAndSentToThePrint
   ui->fill("Moeda34", "R$");
   ui->send();
   const std::string regs = std::string(22 + 21 + 16, ' ');
-  EXPECT_EQ(takeSent(),
-            std::vector<std::string>{"\x1b.34" + regs + Pad("R$", 4) + Pad("segredo", 40) + "}"});
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.34" + regs + PadText("R$", 4) +
+                                                 PadText("segredo", 40) + "}"});
   ui->click("LinhaQX");  // other lines: 30 characters, no currency
   ui->send();
-  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.34" + regs + Pad("segredo", 30) + "}"});
+  EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.34" + regs + PadText("segredo", 30) + "}"});
 }
 
 // --------------------------------------------------- ESC.54's check boxes
@@ -304,9 +303,9 @@ TEST_F(ProgrammingWindow, ItemSurchargeOnTheQxLineTakesTextOrRateValueAndItem) {
   EXPECT_EQ(ui->shown("EdItem"), QStringLiteral("005"));  // the item rule acts on ESC.04's field
   ui->send();
   EXPECT_EQ(takeSent(), std::vector<std::string>{"\x1b.60" +
-                                                 Pad("ACR\xc9"
-                                                     "C 10%",
-                                                     10) +
+                                                 PadText("ACR\xc9"
+                                                         "C 10%",
+                                                         10) +
                                                  "000000000250"
                                                  "7  }"});
 
