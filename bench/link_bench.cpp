@@ -38,8 +38,10 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "child_process.h"
 #include "console_capture.h"
+#include "emulator_process.h"
 #include "ser2net_server.h"
 #include "tape_state.h"
 
@@ -71,10 +73,6 @@ struct Settings {
   fs::path bin;  // where velto-emu, capturetest and the console are
 };
 
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
 rusage SelfUsage() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
@@ -85,68 +83,6 @@ rusage SelfUsage() {
 double WireSeconds(std::uint64_t bytes, int baud) {
   return static_cast<double>(bytes) * 10.0 / baud;
 }
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, format, a, b, c);
-  return buf;
-}
-
-// The printer emulator as a process of its own, serving a pseudo-terminal
-// behind a link, its statistics asked for with SIGUSR1.
-class EmulatorProcess {
- public:
-  EmulatorProcess(const Settings& s, const fs::path& link, int baud, bool pace,
-                  const fs::path& state)
-      : link_(link) {
-    ChildProcess::Options o;
-    o.args = {
-        (s.bin / "velto-emu").string(), "--link", link.string(), "--baud", std::to_string(baud),
-        pace ? "--pace" : "--no-pace",  "--stats"};
-    if (!state.empty()) {
-      o.args.push_back("--state");
-      o.args.push_back(state.string());
-    }
-    o.readOutput = true;
-    child_ = std::make_unique<ChildProcess>(o);
-    const auto path = child_->ReadLine(10s);
-    if (!path || *path != link.string()) throw std::runtime_error("velto-emu did not start");
-  }
-  ~EmulatorProcess() { Stop(); }
-  // Stops it; its peak resident memory in kilobytes.
-  long Stop() {
-    if (stopped_) return 0;
-    stopped_ = true;
-    child_->Signal(SIGTERM);
-    return child_->Wait(5s).usage.ru_maxrss;
-  }
-
-  std::map<std::string, std::uint64_t> Stats() {
-    child_->Signal(SIGUSR1);
-    const auto line = child_->ReadLine(5s);
-    if (!line) throw std::runtime_error("velto-emu gave no statistics");
-    std::map<std::string, std::uint64_t> stats;
-    std::istringstream in(*line);
-    std::string field;
-    in >> field;  // "stats"
-    while (in >> field) {
-      const auto eq = field.find('=');
-      stats[field.substr(0, eq)] = std::stoull(field.substr(eq + 1));
-    }
-    return stats;
-  }
-  // Every byte that crossed the line so far, both ways.
-  std::uint64_t WireBytes() {
-    auto s = Stats();
-    return s["bytes-in"] + s["bytes-out"];
-  }
-  const fs::path& link() const { return link_; }
-
- private:
-  fs::path link_;
-  std::unique_ptr<ChildProcess> child_;
-  bool stopped_ = false;
-};
 
 struct Row {
   std::string speed;
@@ -336,7 +272,7 @@ void MemoryRows(const Settings& s, const fs::path& state, std::vector<Row>& rows
   {
     // The whole capture sequence; the printer answers at once, since only
     // memory is measured here.
-    EmulatorProcess emu(s, link, 115200, false, state);
+    EmulatorProcess emu(s.bin, link, 115200, false, state);
     ChildProcess::Options o;
     o.args = {(s.bin / "capturetest").string()};
     o.env = HostEnv(link, tmp);
@@ -355,7 +291,7 @@ void MemoryRows(const Settings& s, const fs::path& state, std::vector<Row>& rows
                : "NO (" + (first.empty() ? "status " + std::to_string(end.status) : first) + ")"});
   }
   if (fs::exists(s.bin / "talpex-console-probe")) {
-    EmulatorProcess emu(s, link, 9600, false, state);
+    EmulatorProcess emu(s.bin, link, 9600, false, state);
     ChildProcess::Options o;
     o.args = {(s.bin / "talpex-console-probe").string()};
     o.env = HostEnv(link, tmp);
@@ -497,7 +433,7 @@ void BigCaptureRows(const Settings& s, std::vector<Row>& rows) {
     const fs::path folder = s.work / ("big-" + std::to_string(coupons));
     fs::create_directories(folder);
     const fs::path link = folder / "COM1";
-    EmulatorProcess emu(s, link, 115200, false, state);
+    EmulatorProcess emu(s.bin, link, 115200, false, state);
     for (const Path& p : paths) {
       std::fprintf(stderr, "Capturing %d coupons unpaced through the %s...\n", coupons, p.name);
       results[p.name].push_back(RunCaptureChild(p.args, link, folder / p.name));
@@ -566,33 +502,11 @@ int CaptureChild(const std::string& path, int baud) {
 }
 
 void PrintTable(const std::vector<Row>& rows) {
-  const std::vector<std::string> head = {"Speed",          "Measurement", "Result", "Wire bound",
-                                         "Ratio / excess", "Target",      "Met"};
-  std::vector<std::size_t> width(head.size());
-  auto cells = [](const Row& r) {
-    return std::vector<std::string>{r.speed, r.what, r.value, r.bound, r.score, r.target, r.met};
-  };
-  for (std::size_t i = 0; i < head.size(); ++i) width[i] = head[i].size();
-  for (const Row& r : rows) {
-    const auto c = cells(r);
-    for (std::size_t i = 0; i < c.size(); ++i) width[i] = std::max(width[i], c[i].size());
-  }
-  auto line = [&](const std::vector<std::string>& c) {
-    std::string out = "|";
-    for (std::size_t i = 0; i < c.size(); ++i) {
-      out += " " + c[i] + std::string(width[i] - c[i].size(), ' ') + " |";
-    }
-    std::puts(out.c_str());
-  };
-  line(head);
-  std::vector<std::string> rule;
-  for (std::size_t w : width) rule.push_back(std::string(w, '-'));
-  line(rule);
-  for (const Row& r : rows) line(cells(r));
-}
-
-fs::path OwnFolder() {
-  return fs::read_symlink("/proc/self/exe").parent_path();
+  std::vector<std::vector<std::string>> cells;
+  for (const Row& r : rows)
+    cells.push_back({r.speed, r.what, r.value, r.bound, r.score, r.target, r.met});
+  velto::bench::PrintTable(
+      {"Speed", "Measurement", "Result", "Wire bound", "Ratio / excess", "Target", "Met"}, cells);
 }
 
 int Main(int argc, char** argv) {
@@ -637,7 +551,7 @@ int Main(int argc, char** argv) {
     for (const int baud : {115200, 9600}) {
       const fs::path link = s.work / ("COM1-" + std::to_string(baud));
       setenv("CABRIX_COM1", link.c_str(), 1);
-      EmulatorProcess emu(s, link, baud, true, {});
+      EmulatorProcess emu(s.bin, link, baud, true, {});
       IdleRow(baud, s.idle, rows);
     }
     PrintTable(rows);
@@ -655,14 +569,14 @@ int Main(int argc, char** argv) {
     // coupons) says as much as the whole tape would, in far less time.
     const std::string last = baud == 115200 ? "999999" : (s.quick ? "000010" : "000012");
     {
-      EmulatorProcess emu(s, link, baud, true, state);
+      EmulatorProcess emu(s.bin, link, baud, true, state);
       ConsoleCaptureRows(emu, baud, last, s.repeats, s.work / "console", rows);
       DrenixCaptureRows(emu, baud, last, s.repeats, s.work / "drenix", rows);
     }
     {
       // Single commands against a printer whose state lives in memory: a
       // state file would add the emulator's disk writes to every command.
-      EmulatorProcess emu(s, link, baud, true, {});
+      EmulatorProcess emu(s.bin, link, baud, true, {});
       RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, s.repeats, rows);
       IdleRow(baud, s.idle, rows);
     }
@@ -674,7 +588,7 @@ int Main(int argc, char** argv) {
         for (std::size_t i = from; i < rows.size(); ++i) rows[i].what += " via RFC 2217";
       };
       {
-        EmulatorProcess emu(s, link, baud, true, state);
+        EmulatorProcess emu(s.bin, link, baud, true, state);
         network::Ser2net server(fs::canonical(link).string(), network::Ser2net::Kind::Rfc2217,
                                 s.work, baud);
         setenv("CABRIX_COM1", server.Url().c_str(), 1);
@@ -683,7 +597,7 @@ int Main(int argc, char** argv) {
         overNetwork(from);
       }
       {
-        EmulatorProcess emu(s, link, baud, true, {});
+        EmulatorProcess emu(s.bin, link, baud, true, {});
         network::Ser2net server(fs::canonical(link).string(), network::Ser2net::Kind::Rfc2217,
                                 s.work, baud);
         setenv("CABRIX_COM1", server.Url().c_str(), 1);

@@ -29,7 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench_report.h"
 #include "child_process.h"
+#include "emulator_process.h"
 
 namespace velto::bench {
 namespace {
@@ -53,35 +55,6 @@ struct Row {
   std::string value;
   std::string target;
   std::string met;
-};
-
-double Seconds(Clock::duration d) {
-  return std::chrono::duration<double>(d).count();
-}
-
-std::string Fmt(const char* format, double a, double b = 0, double c = 0) {
-  char text[160];
-  std::snprintf(text, sizeof text, format, a, b, c);
-  return text;
-}
-
-class Emulator {
- public:
-  Emulator(const Settings& s, const fs::path& link, bool pace) {
-    ChildProcess::Options o;
-    o.args = {(s.bin / "velto-emu").string(), "--link", link.string(), "--baud", "115200",
-              pace ? "--pace" : "--no-pace"};
-    o.readOutput = true;
-    child_ = std::make_unique<ChildProcess>(o);
-    if (child_->ReadLine(10s) != link.string()) throw std::runtime_error("velto-emu did not start");
-  }
-  ~Emulator() {
-    child_->Signal(SIGTERM);
-    child_->Wait(5s);
-  }
-
- private:
-  std::unique_ptr<ChildProcess> child_;
 };
 
 class Service {
@@ -173,10 +146,6 @@ double Rate(int port, int clients, long each) {
   return static_cast<double>(clients * each) / Seconds(Clock::now() - t0);
 }
 
-fs::path OwnFolder() {
-  return fs::read_symlink("/proc/self/exe").parent_path();
-}
-
 int Main(int argc, char** argv) {
   Settings s;
   s.bin = OwnFolder();
@@ -202,7 +171,7 @@ int Main(int argc, char** argv) {
 
   {
     std::fprintf(stderr, "A command through prnlink and through the service, 115200 paced...\n");
-    Emulator emu(s, link, true);
+    EmulatorProcess emu(s.bin, link, 115200, true);
     if (AbrePorta(1, 5, 115200) == 0) throw std::runtime_error("prnlink could not open COM1");
     const double direct = Each(s, [] {
       char command[] = "\x1b.23}";
@@ -236,7 +205,7 @@ int Main(int argc, char** argv) {
   }
   {
     std::fprintf(stderr, "%ld commands through the service, unpaced...\n", s.memoryCommands);
-    Emulator emu(s, link, false);
+    EmulatorProcess emu(s.bin, link, 115200, false);
     Service service(s, s.work);
     const long step = s.memoryCommands / 4;
     std::string seen;
@@ -252,20 +221,9 @@ int Main(int argc, char** argv) {
          seen, "flat (last <= first + 2 MB)", last <= first + 2048 ? "yes" : "NO"});
   }
 
-  std::size_t w[3] = {11, 6, 6};
-  for (const Row& r : rows) {
-    w[0] = std::max(w[0], r.what.size());
-    w[1] = std::max(w[1], r.value.size());
-    w[2] = std::max(w[2], r.target.size());
-  }
-  auto line = [&](const std::string& a, const std::string& b, const std::string& c,
-                  const std::string& d) {
-    std::printf("| %-*s | %-*s | %-*s | %-3s |\n", static_cast<int>(w[0]), a.c_str(),
-                static_cast<int>(w[1]), b.c_str(), static_cast<int>(w[2]), c.c_str(), d.c_str());
-  };
-  line("Measurement", "Result", "Target", "Met");
-  line(std::string(w[0], '-'), std::string(w[1], '-'), std::string(w[2], '-'), "---");
-  for (const Row& r : rows) line(r.what, r.value, r.target, r.met);
+  std::vector<std::vector<std::string>> cells;
+  for (const Row& r : rows) cells.push_back({r.what, r.value, r.target, r.met});
+  PrintTable({"Measurement", "Result", "Target", "Met"}, cells);
   return 0;
 }
 
