@@ -21,10 +21,13 @@
 
 #include "cabrix.h"
 #include "cabrix_dialog.h"
+#include "child_program.h"
 #include "export_name.h"
 #include "wine_checks.h"
 
 namespace {
+
+using wine_test::OwnFolder;
 
 // ---- The library, as a host loads it ----
 
@@ -43,13 +46,6 @@ struct Api {
   decltype(&ECFGetBaudRateSerial) baudRate = nullptr;
   decltype(&CabrixSetDialogHandler) setDialogs = nullptr;
 };
-
-std::string OwnFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string p = path;
-  return p.substr(0, p.find_last_of("\\/"));
-}
 
 template <class F>
 bool Bind(HMODULE m, F& f, const char* name) {
@@ -215,16 +211,7 @@ std::string TodaysLogName() {
 }
 
 std::string TodaysLog() {
-  const std::string name = TodaysLogName();
-  HANDLE h = CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  std::string text;
-  char buf[4096];
-  DWORD n = 0;
-  while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) text.append(buf, n);
-  CloseHandle(h);
-  return text;
+  return wine_test::FileBytes(TodaysLogName());
 }
 
 constexpr const char* kId = "serial";
