@@ -14,8 +14,8 @@
 # The folder is $TALPEX_WINDOWS_QT when set, else
 # ${XDG_CACHE_HOME:-~/.cache}/talpex/qt6-mingw64-<version>; the sources and
 # the build tree go to a temporary folder removed at the end. On a two-core
-# machine the build takes about 45 minutes (1051 compile steps); the result
-# is some 70 MB.
+# machine the build takes about 36 minutes (1051 compile steps); the result
+# is some 66 MB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -36,7 +36,7 @@ bash scripts/install-wine.sh
 
 # The 64-bit build's console needs a Qt for Windows: the one TALPEX_WINDOWS_QT
 # names, else the one scripts/build-windows-qt.sh builds into a cache folder
-# once (about 45 minutes on two cores) and reuses.
+# once (about 36 minutes on two cores) and reuses.
 qt_option=()
 if [[ " ${builds[*]} " == *" windows64 "* ]]; then
   if [ -z "${TALPEX_WINDOWS_QT:-}" ]; then
