@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -32,6 +31,7 @@
 #include "tape_state.h"
 #include "test_folder.h"
 #include "velto/cp1252.h"
+#include "watched_printer.h"
 
 namespace {
 
@@ -49,36 +49,7 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The printer the emulator serves, counting the blocks it sends and keeping
-// the last command it was given.
-class WatchedPrinter : public velto::emu::Printer {
- public:
-  explicit WatchedPrinter(std::unique_ptr<velto::emu::Printer> inner) : inner_(std::move(inner)) {}
-  std::string Execute(std::string_view command) override {
-    std::string reply = inner_->Execute(command);
-    std::lock_guard lock(mutex_);
-    if (reply.starts_with(".+") && reply.size() > 7 && command.find('#') != std::string::npos)
-      blocks_ = 1;  // the first block of a capture
-    else if (command == "\x1b.++}" && reply.starts_with(".+"))
-      blocks_ += 1;
-    last_ = std::string(command);
-    return reply;
-  }
-  int blocks() const {
-    std::lock_guard lock(mutex_);
-    return blocks_;
-  }
-  std::string last() const {
-    std::lock_guard lock(mutex_);
-    return last_;
-  }
-
- private:
-  std::unique_ptr<velto::emu::Printer> inner_;
-  mutable std::mutex mutex_;
-  int blocks_ = 0;
-  std::string last_;
-};
+using talpex::testing::WatchedPrinter;
 
 struct Outcome {
   int status = -1;

@@ -8,12 +8,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -26,6 +24,7 @@
 #include "printer/printer.h"
 #include "tape_state.h"
 #include "test_folder.h"
+#include "watched_printer.h"
 
 namespace {
 
@@ -36,62 +35,7 @@ using velto::bench::ChildProcess;
 
 using velto::test::ReadFile;
 
-// The printer the emulator serves: every command it is given, in order, and
-// a gate that holds one command's answer until the test lets it go.
-class WatchedPrinter : public velto::emu::Printer {
- public:
-  explicit WatchedPrinter(std::unique_ptr<velto::emu::Printer> inner) : inner_(std::move(inner)) {}
-  std::string Execute(std::string_view command) override {
-    {
-      std::unique_lock lock(mutex_);
-      commands_.emplace_back(command);
-      if (!gate_.empty() && command == gate_) {
-        held_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return gate_.empty(); });
-      }
-    }
-    std::string reply = inner_->Execute(command);
-    std::lock_guard lock(mutex_);
-    if (command.find('#') != std::string::npos && reply.starts_with(".+") && reply.size() > 7)
-      blocks_ = 1;  // the first block of a capture
-    else if (command == "\x1b.++}" && reply.starts_with(".+"))
-      blocks_ += 1;
-    return reply;
-  }
-  void Hold(const std::string& command) {
-    std::lock_guard lock(mutex_);
-    gate_ = command;
-    held_ = false;
-  }
-  // Waits until the held command came; false when it did not in time.
-  bool WaitHeld() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, 60s, [&] { return held_; });
-  }
-  void Release() {
-    std::lock_guard lock(mutex_);
-    gate_.clear();
-    changed_.notify_all();
-  }
-  std::vector<std::string> commands() const {
-    std::lock_guard lock(mutex_);
-    return commands_;
-  }
-  int blocks() const {
-    std::lock_guard lock(mutex_);
-    return blocks_;
-  }
-
- private:
-  std::unique_ptr<velto::emu::Printer> inner_;
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::string> commands_;
-  std::string gate_;
-  bool held_ = false;
-  int blocks_ = 0;
-};
+using talpex::testing::WatchedPrinter;
 
 // A program of the system, found on the PATH as a shell would find it.
 std::string Which(const std::string& name) {
