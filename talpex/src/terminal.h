@@ -17,6 +17,11 @@ bool Interrupted();
 // handler): ends a command under way. None: nothing more.
 void OnInterrupt(void (*action)());
 
+// A Ctrl-C, as the system's handler of CatchInterrupt hands it on (on a
+// thread of its own, never in a signal handler): the first is noted and runs
+// the OnInterrupt action; the second ends the program with kInterrupted.
+void NoteInterrupt();
+
 bool StderrIsTerminal();
 
 // Which device COM port n is on this system, as the help says it.

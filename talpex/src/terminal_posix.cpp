@@ -6,21 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <thread>
 
-#include "exit_codes.h"
 #include "terminal.h"
 
 namespace talpex::cli {
-
-namespace {
-
-std::atomic<bool> interrupted{false};
-std::atomic<void (*)()> onInterrupt{nullptr};
-
-}  // namespace
 
 void CatchInterrupt() {
   sigset_t set;
@@ -30,20 +20,9 @@ void CatchInterrupt() {
   std::thread([set] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&set, &signal) != 0) continue;
-      if (interrupted.exchange(true)) std::_Exit(kInterrupted);  // the second Ctrl-C
-      if (auto* action = onInterrupt.load()) action();
+      if (sigwait(&set, &signal) == 0) NoteInterrupt();
     }
   }).detach();
-}
-
-bool Interrupted() {
-  return interrupted.load();
-}
-
-void OnInterrupt(void (*action)()) {
-  onInterrupt = action;
-  if (action != nullptr && interrupted.load()) action();
 }
 
 bool StderrIsTerminal() {

@@ -3,23 +3,15 @@
 // the capture to see between two blocks; the second ends the program at once.
 #include <windows.h>
 
-#include <atomic>
-#include <cstdlib>
-
-#include "exit_codes.h"
 #include "terminal.h"
 
 namespace talpex::cli {
 
 namespace {
 
-std::atomic<bool> interrupted{false};
-std::atomic<void (*)()> onInterrupt{nullptr};
-
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logging off
-  if (interrupted.exchange(true)) std::_Exit(kInterrupted);              // the second Ctrl-C
-  if (auto* action = onInterrupt.load()) action();
+  NoteInterrupt();
   return TRUE;
 }
 
@@ -31,15 +23,6 @@ void CatchInterrupt() {
   // handler as Ctrl-Break does.
   SetConsoleCtrlHandler(nullptr, FALSE);
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-bool Interrupted() {
-  return interrupted.load();
-}
-
-void OnInterrupt(void (*action)()) {
-  onInterrupt = action;
-  if (action != nullptr && interrupted.load()) action();
 }
 
 // A console, not a file or a pipe, and one that takes the progress line's
