@@ -9,11 +9,11 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture_run.h"
+#include "file_bytes.h"
 
 namespace drenix {
 namespace {
@@ -48,12 +48,7 @@ class CaptureRunTest : public ::testing::Test {
     fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(root_);
   }
-  static std::string Read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string Read(const fs::path& p) { return velto::test::ReadFile(p); }
   // Every file under the folder, as names relative to it.
   std::vector<std::string> Files() const {
     std::vector<std::string> out;

@@ -4,13 +4,12 @@
 
 #include <cerrno>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <random>
-#include <sstream>
 #include <vector>
 
 #include "capture/capture_file_name.h"
+#include "file_bytes.h"
 #include "page/tests/map_fields.h"
 #include "velto/system_error.h"
 
@@ -111,12 +110,7 @@ class CaptureRun : public ::testing::Test {
 
   fs::path CapturePath() const { return folder_ / name_; }
 
-  std::string FileText() const {
-    std::ifstream in(CapturePath(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string FileText() const { return velto::test::ReadFile(CapturePath()); }
 
   fs::path folder_;
   std::string name_;
@@ -258,10 +252,7 @@ TEST_F(CaptureRun, SavedViewIsWindows1252WithCrLf) {
   const fs::path saved = folder_ / "Velto.txt";
   const std::vector<std::string> lines = {"   AÇÃO", ".]}"};
   EXPECT_EQ(SaveCaptureView(saved, lines), "");
-  std::ifstream in(saved, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  EXPECT_EQ(text.str(), "   A\xC7\xC3O\r\n.]}\r\n");
+  EXPECT_EQ(velto::test::ReadFile(saved), "   A\xC7\xC3O\r\n.]}\r\n");
 
   EXPECT_EQ(SaveCaptureView(folder_, lines), velto::SystemErrorText(kFolderOpenError));
 }

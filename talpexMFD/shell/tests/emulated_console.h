@@ -12,15 +12,14 @@
 #include <QTest>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "commands/registry.h"
 #include "commands/report_commands.h"
+#include "file_bytes.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "link/prnlink_link.h"
@@ -86,12 +85,7 @@ class EmulatedConsole : public ::testing::Test {
   }
 
   // Everything the printer has printed so far (UTF-8).
-  std::string paper() const {
-    std::ifstream in(folder_ / "paper.txt");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string paper() const { return velto::test::ReadFile(folder_ / "paper.txt"); }
 
   // Everything the serial library has logged so far, all files together.
   std::string serialLog() const {
@@ -99,10 +93,7 @@ class EmulatedConsole : public ::testing::Test {
     const auto dir = folder_ / "TEMP" / "ECF-MFD";
     if (!std::filesystem::exists(dir)) return all;
     for (const auto& file : std::filesystem::directory_iterator(dir)) {
-      std::ifstream in(file.path(), std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      all += text.str();
+      all += velto::test::ReadFile(file.path());
     }
     return all;
   }

@@ -21,14 +21,13 @@
 #include <atomic>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 #include "capture/capture_file_name.h"
 #include "capture_view.h"
 #include "commands/registry.h"
+#include "file_bytes.h"
 #include "form_ecf.h"
 #include "link/emulator.h"
 #include "link/prnlink_link.h"
@@ -182,10 +181,7 @@ class ReadingsEndToEnd : public ::testing::Test {
 
   // The day's capture file as the view shows it: one line each, CR LF ended.
   QStringList captureFileLines() {
-    std::ifstream in(folder_ / TodayCaptureFileName(), std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    std::string content = bytes.str();
+    const std::string content = velto::test::ReadFile(folder_ / TodayCaptureFileName());
     QStringList out;
     std::size_t at = 0;
     while (at < content.size()) {
