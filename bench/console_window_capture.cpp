@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
-  bench::ScriptDialogs dialogs;
+  velto::test::ScriptDialogs dialogs;
   talpex::shell::TFormECF form(*link, dialogs, talpex::FindCommand);
   form.show();
   QApplication::setActiveWindow(&form);

@@ -38,7 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 
 using velto::test::ReadFile;
 
@@ -99,7 +99,7 @@ class Talpex : public ::testing::Test {
   }
 
   static std::unique_ptr<velto::emu::Printer> Twin() {
-    return velto::bench::SequencePrinter(kCoupons);
+    return velto::test::SequencePrinter(kCoupons);
   }
 
   ChildProcess::Options Program(std::vector<std::string> args, const fs::path& folder = {}) {
@@ -288,7 +288,7 @@ TEST_F(Talpex, EachCaptureModeMatchesTheConsolesCapture) {
     QuietView view;
     talpex::DiskCaptureFile file(folder / "console");
     talpex::CaptureState state;
-    talpex::CaptureIo io{velto::bench::SendThroughPrnlink, [] {}, view, file, state};
+    talpex::CaptureIo io{velto::test::SendThroughPrnlink, [] {}, view, file, state};
     const std::string flag = c.mode == 2 || c.mode == 3 ? "N" : "";
     ASSERT_EQ(talpex::CaptureToFile(c.mode, flag, fields, io), talpex::CaptureEnd::EndOfData);
     FechaPorta(1);

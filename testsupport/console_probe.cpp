@@ -1,8 +1,9 @@
 // talpex-console-probe: the console's window, as the program builds it, over
 // the command-link library, driven by a short script instead of an
 // operator: open COM1 at 9600 baud, send a few commands, close the window.
-// The benchmark runs it (offscreen) to read the console's peak memory; the
-// console itself reads no command line and has no scripted mode.
+// The network tests run it (offscreen) to see the window work over ser2net,
+// the benchmark to read the console's peak memory; the console itself reads
+// no command line and has no scripted mode.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
   talpex::PrnLink link;
-  bench::ScriptDialogs dialogs;
+  velto::test::ScriptDialogs dialogs;
   int failures = 0;
   {
     talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);

@@ -1,5 +1,6 @@
 // Message boxes and the save dialog of the console's window answered at once,
-// for the benchmark's programs that drive the window without an operator: a
+// for the programs that drive the window without an operator (the console
+// probe, the benchmark's window capture): a
 // message is written to standard error and counted, the save dialog is
 // cancelled.
 #pragma once
@@ -9,7 +10,7 @@
 
 #include "dialogs.h"
 
-namespace bench {
+namespace velto::test {
 
 class ScriptDialogs : public talpex::shell::Dialogs {
  public:
@@ -21,4 +22,4 @@ class ScriptDialogs : public talpex::shell::Dialogs {
   int messages = 0;
 };
 
-}  // namespace bench
+}  // namespace velto::test
