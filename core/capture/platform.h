@@ -14,4 +14,8 @@ std::tm LocalTimeNow();
 // failure, with errno set.
 std::FILE* OpenForWriting(const std::filesystem::path& path);
 
+// Bytes written to an open stream go out as they are (on Windows, no CR is
+// put before each LF).
+void WriteBytesAsTheyAre(std::FILE* stream);
+
 }  // namespace talpex

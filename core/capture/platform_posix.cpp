@@ -14,4 +14,6 @@ std::FILE* OpenForWriting(const std::filesystem::path& path) {
   return std::fopen(path.c_str(), "wb");
 }
 
+void WriteBytesAsTheyAre(std::FILE*) {}
+
 }  // namespace talpex

@@ -1,4 +1,6 @@
 // The capture code's operating-system layer on Windows.
+#include <fcntl.h>
+#include <io.h>
 #include <stdio.h>
 #include <time.h>
 
@@ -16,6 +18,10 @@ std::tm LocalTimeNow() {
 std::FILE* OpenForWriting(const std::filesystem::path& path) {
   // The path's own (UTF-16) name, so that any folder or file name opens.
   return _wfopen(path.c_str(), L"wb");
+}
+
+void WriteBytesAsTheyAre(std::FILE* stream) {
+  _setmode(_fileno(stream), _O_BINARY);
 }
 
 }  // namespace talpex

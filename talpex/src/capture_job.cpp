@@ -47,8 +47,8 @@ class CommandLineView : public CaptureView {
   void finishCapture() override {}
 };
 
-// The capture file: the day's file the run names, or the one asked for; each
-// line written is told to the run's hook.
+// The capture file: the day's file the run names, or the one asked for (on
+// standard output for "-"); each line written is told to the run's hook.
 class OutputFile : public CaptureFile {
  public:
   OutputFile(const std::string& output, const std::function<void(std::size_t)>& block)
@@ -68,14 +68,14 @@ class OutputFile : public CaptureFile {
   std::string create(const std::string& name) override {
     const std::string file = output_.empty() ? name : fs::path(output_).filename().string();
     created_ = output_.empty() ? name : output_;
-    return Kept(disk_.create(file));
+    return Kept(target().create(file));
   }
   std::string writeLine(std::string_view line) override {
-    std::string error = Kept(disk_.writeLine(line));
+    std::string error = Kept(target().writeLine(line));
     if (error.empty() && block_) block_(line.size() + kLineEnd.size());
     return error;
   }
-  bool close() override { return disk_.close(); }
+  bool close() override { return target().close(); }
 
   const std::string& created() const { return created_; }
   const std::string& error() const { return error_; }
@@ -85,9 +85,14 @@ class OutputFile : public CaptureFile {
     if (!error.empty()) error_ = error;
     return error;
   }
+  CaptureFile& target() {
+    if (output_ == kStandardOutput) return stdout_;
+    return disk_;
+  }
 
   std::string output_;
   DiskCaptureFile disk_;
+  StreamCaptureFile stdout_{stdout};
   const std::function<void(std::size_t)>& block_;
   std::string created_;
   std::string error_;
@@ -129,16 +134,21 @@ std::string Cp1252(const std::string& utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(utf8);
 }
 
+// What the ends of each mode's range are: modes 2 to 5.
+constexpr RangeKind kRangeKinds[] = {RangeKind::Counter, RangeKind::Date, RangeKind::Coo,
+                                     RangeKind::Date};
+
 // The capture page as the operator leaves it before "&Enviar".
-std::string SetUpPage(PageControls& page, const CaptureRequest& request) {
+std::string SetUpPage(PageControls& page, const CaptureRequest& request, RangeNames names = {}) {
   if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
   const bool ranged = request.mode != 1;
   if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
   if (request.simplified && request.mode != 2 && request.mode != 3)
     return "--simplified is for the fiscal-memory readings, modes 2 and 3";
-  for (const std::optional<std::string>& t : {request.from, request.to}) {
-    if (t && !velto::Utf8ToCp1252(*t))
-      return "\"" + *t + "\" has no place in the printer's characters";
+  if (ranged) {
+    const RangeKind kind = kRangeKinds[request.mode - 2];
+    if (std::string why = CheckRange(kind, request.from, request.to, names); !why.empty())
+      return why;
   }
   page.click("SN" + std::to_string(request.mode));
   if (request.simplified) page.setChecked("SnSimplicado", true);
@@ -166,9 +176,10 @@ PageControls CapturePage(const ConsoleState& state) {
 
 }  // namespace
 
-std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
+std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state,
+                                RangeNames names) {
   PageControls page = CapturePage(state);
-  return SetUpPage(page, request);
+  return SetUpPage(page, request, names);
 }
 
 CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
@@ -240,8 +251,10 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   OnInterrupt(nullptr);
   progress.Finish();
 
-  if (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
-      out.end == CaptureEnd::PrinterError)
+  // The file's name on standard output, unless the capture itself went there.
+  const bool toStdout = request.output == kStandardOutput;
+  if (!toStdout && (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
+                    out.end == CaptureEnd::PrinterError))
     std::printf("%s\n", out.file.c_str());
   switch (out.end) {
     case CaptureEnd::EndOfData:
@@ -252,7 +265,8 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
       std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
       return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      std::fprintf(stderr, "talpex: %s: %s\n", out.file.c_str(), out.fileError.c_str());
+      std::fprintf(stderr, "talpex: %s: %s\n", toStdout ? "standard output" : out.file.c_str(),
+                   out.fileError.c_str());
       return kFileError;
     case CaptureEnd::Busy:
     case CaptureEnd::NoSuchMode:

@@ -10,6 +10,7 @@
 #include "exit_codes.h"
 #include "subcommands/common_options.h"
 #include "subcommands/subcommands.h"
+#include "subcommands/unknown_subcommand.h"
 
 namespace talpex::cli {
 namespace {
@@ -43,7 +44,9 @@ int Run(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    return Fail(kBadArguments, std::string(e.what()) + " (see talpex --help)");
+    const std::string unknown = UnknownSubcommand(app);
+    return Fail(kBadArguments,
+                (unknown.empty() ? std::string(e.what()) : unknown) + " (see talpex --help)");
   }
   for (const Subcommand& s : subcommands) {
     if (*s.app) return s.run();

@@ -32,8 +32,8 @@ Subcommand AddCapture(CLI::App& app, const CommonOptions& common) {
   capture->add_flag("--simplified", options->request.simplified,
                     "the simplified reading (modes 2 and 3)");
   capture->add_option("-o,--output", options->request.output,
-                      "the file to write (default: the day's capture file, \"ddm2yyyy.VLT\" as "
-                      "the console names it, in the current folder)");
+                      "the file to write, - for standard output (default: the day's capture "
+                      "file, \"ddm2yyyy.VLT\" as the console names it, in the current folder)");
   capture->footer(
       Footer("  talpex capture 4 --from 1 --to 20 -o tape.txt\n"
              "Ctrl-C stops the capture: the printer is told to stop its reading, every block\n"
@@ -44,7 +44,8 @@ Subcommand AddCapture(CLI::App& app, const CommonOptions& common) {
             if (*options->toOption) request.to = options->to;
             request.progress = StderrIsTerminal();
             const ConsoleState state = common.State();
-            if (std::string error = CheckCaptureRequest(request, state); !error.empty())
+            if (std::string error = CheckCaptureRequest(request, state, {"--from", "--to"});
+                !error.empty())
               return Fail(kBadArguments, error);
             CatchInterrupt();
             PrinterLink link;

@@ -42,7 +42,14 @@ void AddCommonOptions(CLI::App& app, CommonOptions& common) {
                  "printer line: kova or pirel (which types a reading offers)")
       ->transform(CLI::IsMember({"kova", "pirel"}, CLI::ignore_case))
       ->capture_default_str();
-  app.add_flag("--qx,!--no-qx", common.qx, "a printer of the QX line (the default) or not");
+  // Two flags, so that the help shows no value for either; the last given
+  // wins.
+  app.add_flag_callback(
+         "--qx", [&common] { common.qx = true; }, "a printer of the QX line (the default)")
+      ->trigger_on_parse();
+  app.add_flag_callback(
+         "--no-qx", [&common] { common.qx = false; }, "a printer outside the QX line")
+      ->trigger_on_parse();
   app.add_flag("-v,--verbose", common.link.verbose,
                "each command and reply on standard error (the technician password masked)");
   app.add_flag("--raw", common.raw,

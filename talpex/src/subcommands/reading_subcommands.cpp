@@ -91,14 +91,16 @@ Subcommand AddReduction(CLI::App& app, const CommonOptions& common) {
       ->capture_default_str();
   reduction->add_flag("--json", options->json, "one JSON object: labels as keys, values as sent");
   reduction->footer(Footer("  talpex reduction --from 0001 --to 0010 --json"));
-  return {reduction, [options, &common] {
-            if (std::string error = CheckReductionRange(options->from, options->to); !error.empty())
-              return Fail(kBadArguments, error);
-            PrinterLink link;
-            if (!OpenLink(link, common)) return PortFailure(common);
-            return RunReduction(link, options->from, options->to,
-                                {options->json, common.raw, common.State()});
-          }};
+  return {
+      reduction, [options, &common] {
+        if (std::string error = CheckReductionRange(options->from, options->to, {"--from", "--to"});
+            !error.empty())
+          return Fail(kBadArguments, error);
+        PrinterLink link;
+        if (!OpenLink(link, common)) return PortFailure(common);
+        return RunReduction(link, options->from, options->to,
+                            {options->json, common.raw, common.State()});
+      }};
 }
 
 }  // namespace talpex::cli

@@ -33,7 +33,7 @@ ExitCode RunSend(const std::vector<std::string>& texts, const CommonOptions& com
     for (const std::string& t : texts) {
       std::string error;
       const auto command = CommandOfTyped(t, common.raw, error);
-      if (!command) return Fail(kBadArguments, "\"" + t + "\": " + error);
+      if (!command) return Fail(kBadArguments, Quoted(t) + ": " + error);
       commands.push_back(*command);
     }
   }
@@ -51,7 +51,7 @@ ExitCode RunSend(const std::vector<std::string>& texts, const CommonOptions& com
     if (line.empty() || line.front() == '#') continue;
     std::string error;
     const auto command = CommandOfTyped(line, common.raw, error);
-    if (!command) return Fail(kBadArguments, "\"" + line + "\": " + error);
+    if (!command) return Fail(kBadArguments, Quoted(line) + ": " + error);
     if (const ExitCode code = SendOne(link, *command, common); code != kDone) return code;
   }
   return kDone;
