@@ -6,7 +6,6 @@
 // no command line and has no scripted mode.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <cstdio>
@@ -15,16 +14,11 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
-#include "script_dialogs.h"
+#include "scripted_window.h"
 
 namespace {
 
-template <class T>
-T* Find(QWidget& form, const char* name) {
-  T* w = form.findChild<T*>(QString::fromUtf8(name));
-  if (w == nullptr) std::fprintf(stderr, "no control %s\n", name);
-  return w;
-}
+using velto::test::Find;
 
 bool Click(QWidget& form, const char* name) {
   auto* button = Find<QAbstractButton>(form, name);
@@ -43,11 +37,7 @@ int main(int argc, char** argv) {
   int failures = 0;
   {
     talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QElapsedTimer waited;
-    waited.start();
-    while (!form.isActiveWindow() && waited.elapsed() < 3000) QApplication::processEvents();
+    velto::test::ShowActive(form);
 
     Find<QAbstractButton>(form, "Com1")->setChecked(true);
     Find<QAbstractButton>(form, "v1")->setChecked(true);  // 9600
