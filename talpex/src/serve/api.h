@@ -1,44 +1,22 @@
-// The service's HTTP API without the HTTP: a request as its method, path,
-// query, body and the few headers that matter, and the answer to it. Routes,
-// the checks of every request and the JSON of every answer live here; the
-// server (http_server.cpp) only carries them.
+// The service's HTTP API without the HTTP: routes, the checks of every
+// request and the JSON of every answer live here; the server
+// (http_server.cpp) only carries them.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "api_types.h"
 #include "captures.h"
 #include "events.h"
+#include "idempotency.h"
 #include "journal.h"
 #include "journaled_line.h"
 #include "line_owner.h"
+#include "port_keeper.h"
 
 namespace talpex::serve {
-
-struct ApiRequest {
-  std::string method;  // "GET", "POST" ...
-  std::string path;    // "/v1/commands", without the query
-  std::map<std::string, std::string> query;
-  std::string body;
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string client;                          // the client's address
-};
-
-struct ApiResponse {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::filesystem::path file;        // when set, the body is this file's content
-  std::shared_ptr<Watcher> watcher;  // when set, the body is this event stream
-  std::function<void()> closed;      // told when the stream has ended
-};
 
 // What the service was started with, for the health answer.
 struct LineSettings {
@@ -51,32 +29,39 @@ struct LineSettings {
 struct ApiParts {
   LineOwner& owner;
   JournaledLine& line;
+  PortKeeper& port;
   Captures& captures;
   Journal& journal;
   EventHub& events;
   LineSettings settings;
-  // How long a request waits for the line.
+  // How long a request waits for the line (and for a lost port to return).
   std::chrono::milliseconds wait{10000};
+  // How long the answers of requests with an Idempotency-Key are kept.
+  std::chrono::seconds keys{24 * 3600};
 };
 
 class Api {
  public:
-  explicit Api(ApiParts parts) : parts_(std::move(parts)) {}
+  explicit Api(ApiParts parts) : parts_(std::move(parts)), once_(parts_.journal, parts_.keys) {}
   ApiResponse Handle(const ApiRequest& request);
 
+  // The request may wait for the printer's line (a command, a reading, a
+  // capture to start): the server answers it apart from the quick ones.
+  static bool WaitsForTheLine(const ApiRequest& request);
+
  private:
-  ApiResponse Commands(const ApiRequest& request);
+  ApiResponse Commands(const ApiRequest& request, bool& reached);
   ApiResponse Reading(const ApiRequest& request, const std::string& which);
-  ApiResponse StartCapture(const ApiRequest& request);
+  ApiResponse StartCapture(const ApiRequest& request, bool& reached);
   ApiResponse Capture(const ApiRequest& request, const std::string& id, bool file);
   ApiResponse Health();
   ApiResponse JournalSince(const ApiRequest& request);
-  ApiResponse Events();
+  ApiResponse Events(const ApiRequest& request);
+  // What is left of the request's wait.
+  std::chrono::milliseconds WaitLeft(const ApiRequest& request) const;
 
   ApiParts parts_;
+  Idempotency once_;
 };
-
-// An answer of one JSON object with "error": the reason, one line.
-ApiResponse ErrorResponse(int status, const std::string& reason);
 
 }  // namespace talpex::serve
