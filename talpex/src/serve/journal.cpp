@@ -203,20 +203,27 @@ void Journal::Exec(const char* sql) {
 void Journal::Migrate() {
   Exec("BEGIN IMMEDIATE");
   try {
-    Statement version(db_, "PRAGMA user_version");
-    version.Step();
-    const int found = sqlite3_column_int(version.get(), 0);
+    int found = 0;
+    {
+      Statement version(db_, "PRAGMA user_version");
+      version.Step();
+      found = sqlite3_column_int(version.get(), 0);
+    }
     if (found > kVersion)
       throw std::runtime_error("it was made by a later talpex (layout " + std::to_string(found) +
                                ")");
     Exec(kSchema);
     if (found == 0) {
       // A journal of the first layout: its exchanges are settled commands.
-      Statement old(db_,
-                    "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                    "'exchanges'");
-      old.Step();
-      if (sqlite3_column_int(old.get(), 0) > 0) {
+      bool first = false;
+      {
+        Statement old(db_,
+                      "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                      "'exchanges'");
+        old.Step();
+        first = sqlite3_column_int(old.get(), 0) > 0;
+      }
+      if (first) {
         Exec(
             "INSERT INTO journal (id, kind, time, client, source, command, reply, outcome, "
             "settled) SELECT id, 'command', time, client, source, command, reply, outcome, time "
