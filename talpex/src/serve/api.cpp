@@ -399,7 +399,8 @@ ApiResponse Api::Capture(const ApiRequest& request, const std::string& idText, b
   const std::optional<int> id = Number(idText);
   std::optional<CaptureRecord> status;
   if (id) status = parts_.captures.Status(*id);
-  if (!status) return ErrorResponse(404, "no capture " + Quoted(idText));
+  if (!status)
+    return ErrorResponse(404, "no capture " + (idText.size() > 40 ? Quoted(idText) : idText));
   if (request.method == "DELETE") {
     if (status->state != "running") return JsonResponse(200, JsonOf(*status));
     parts_.captures.Interrupt(*id);
