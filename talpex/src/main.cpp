@@ -247,6 +247,12 @@ int Run(int argc, char** argv) {
   serveApp->add_option("--tls-key", served.tlsKey, "PEM private key of --tls-cert");
   serveApp->add_option("--journal", served.journal, "the SQLite journal of every exchange")
       ->capture_default_str();
+  serveApp
+      ->add_option("--journal-sync", served.journalSynced,
+                   "true: each command's journal entry is synced to the disk before the command "
+                   "goes out, so that even a power cut loses none; false: a killed service still "
+                   "loses none, a power cut may take the last moments' entries")
+      ->capture_default_str();
   serveApp->add_option("--captures", served.captures, "the folder of the capture files")
       ->capture_default_str();
   serveApp

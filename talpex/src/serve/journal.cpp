@@ -157,7 +157,7 @@ std::string UtcNow() {
   return text;
 }
 
-Journal::Journal(const std::string& path) : path_(path) {
+Journal::Journal(const std::string& path, bool synced) : path_(path), synced_(synced) {
   auto open = [&](sqlite3** db, int flags) {
     if (sqlite3_open_v2(path.c_str(), db, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
       const std::string reason = *db ? sqlite3_errmsg(*db) : "out of memory";
@@ -318,6 +318,7 @@ JournalEntry Journal::Sent(const std::string& client, const std::string& source,
   try {
     // This one commit waits for the disk: the printer may run the command
     // the moment it goes out.
+    if (!synced_) return Insert(EntryKind::Command, client, source, command, nullptr, nullptr, key);
     Exec("PRAGMA synchronous=FULL");
     JournalEntry e;
     try {

@@ -86,7 +86,9 @@ class Journal {
   // kept); settles the commands a killed service left sent as "outcome
   // unknown" and marks its running captures "interrupted". Throws
   // std::runtime_error with the path and SQLite's reason when it cannot.
-  explicit Journal(const std::string& path);
+  // synced: the entry of each command is synced to the disk before the
+  // command goes out (else a power cut may take the last moments' entries).
+  explicit Journal(const std::string& path, bool synced = true);
   ~Journal();
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -142,6 +144,7 @@ class Journal {
                       const std::string* outcome, const std::string& key);
 
   std::string path_;
+  bool synced_;
   mutable std::mutex mutex_;  // the writer
   sqlite3* db_ = nullptr;
   // Readers have a connection of their own: in WAL mode they never wait for

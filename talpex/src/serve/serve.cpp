@@ -69,7 +69,7 @@ cli::ExitCode RunServe(const ServeOptions& options, const cli::LinkOptions& link
 
   std::unique_ptr<Journal> journal;
   try {
-    journal = std::make_unique<Journal>(options.journal);
+    journal = std::make_unique<Journal>(options.journal, options.journalSynced);
   } catch (const std::runtime_error& e) {
     return Fail(cli::kFileError, e.what());
   }

@@ -17,6 +17,7 @@ struct ServeOptions {
   std::string tlsCert;
   std::string tlsKey;
   std::string journal = "talpex-journal.db";
+  bool journalSynced = true;   // each command's entry synced to the disk before it goes out
   std::string captures = ".";  // the folder of the capture files
   int wait = 10;               // seconds a request waits for the printer's line (or port)
   std::vector<std::string> allowOrigins;

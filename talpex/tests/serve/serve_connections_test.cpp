@@ -141,8 +141,8 @@ TEST_F(Serve, RequestsHttpForbidsAreRefusedAtOnce) {
       {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" +
            fields.substr(0, fields.rfind("X-Field-62")) + "\r\n",
        200, "\"open\""},
-      {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + fields + "\r\n",
-       431, "more than 64 header fields"},
+      {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + fields + "\r\n", 431,
+       "more than 64 header fields"},
       {"GET /v1/health%zz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 400, "target"},
   };
   Json requests = Json::array();

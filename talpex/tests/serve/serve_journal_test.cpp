@@ -129,14 +129,13 @@ TEST_F(Serve, CapturesAreKnownAfterARestartDoneAndCut) {
   // A tape long enough to be cut: read at the line's speed.
   Emulate(/*pace=*/true, /*coupons=*/20);
   Start();
-  const Answer second = Curl({"-H", "Content-Type: application/json", "--data-binary",
-                              R"({"mode": 4, "from": "1", "to": "999999"})",
-                              base_ + "/v1/captures"});
+  const Answer second =
+      Curl({"-H", "Content-Type: application/json", "--data-binary",
+            R"({"mode": 4, "from": "1", "to": "999999"})", base_ + "/v1/captures"});
   ASSERT_EQ(second.status, 202) << second.body;
   const std::string cut = std::to_string(second.json()["id"].get<int>());
-  ASSERT_TRUE(
-      emulator_->AwaitStats([](const velto::emu::EmulatorStats& s) { return s.commands >= 5; },
-                            60s));
+  ASSERT_TRUE(emulator_->AwaitStats(
+      [](const velto::emu::EmulatorStats& s) { return s.commands >= 5; }, 60s));
   EXPECT_EQ(Stop(SIGKILL), 128 + SIGKILL);
   Start();
 
@@ -144,8 +143,7 @@ TEST_F(Serve, CapturesAreKnownAfterARestartDoneAndCut) {
   EXPECT_EQ(wasDone["state"], "done");
   EXPECT_EQ(wasDone["mode"], 4);
   const fs::path doneAgain = root_ / "done-again.VLT";
-  ASSERT_EQ(Curl({"-o", doneAgain.string(), base_ + "/v1/captures/" + done + "/file"}).status,
-            200);
+  ASSERT_EQ(Curl({"-o", doneAgain.string(), base_ + "/v1/captures/" + done + "/file"}).status, 200);
   EXPECT_EQ(ReadFile(doneAgain), ReadFile(doneFile));
 
   const Json wasCut = Curl({base_ + "/v1/captures/" + cut}).json();
@@ -162,12 +160,11 @@ TEST_F(Serve, CapturesAreKnownAfterARestartDoneAndCut) {
   // The journal says when each began and how it ended.
   std::vector<std::string> told;
   for (const Json& e : AllJournal())
-    if (e["kind"] == "capture") told.push_back(e["source"].get<std::string>() + " " +
-                                               e["outcome"].get<std::string>());
-  EXPECT_EQ(told, (std::vector<std::string>{"capture " + done + " started",
-                                            "capture " + done + " done",
-                                            "capture " + cut + " started",
-                                            "capture " + cut + " interrupted"}));
+    if (e["kind"] == "capture")
+      told.push_back(e["source"].get<std::string>() + " " + e["outcome"].get<std::string>());
+  EXPECT_EQ(told, (std::vector<std::string>{
+                      "capture " + done + " started", "capture " + done + " done",
+                      "capture " + cut + " started", "capture " + cut + " interrupted"}));
   // The reading cut off is soon given up by the emulator; then the line is free.
   Stop();
   Emulate();

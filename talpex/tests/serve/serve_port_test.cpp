@@ -37,9 +37,9 @@ TEST_F(Serve, APortThatVanishesIsPickedUpAgainWhenItReturns) {
   health = Health();
   EXPECT_FALSE(health["answering"]);
   EXPECT_FALSE(health["lost_since"].is_null());
-  EXPECT_NE(health["last_failure"]["reason"].get<std::string>().find("COM1 lost: " +
-                                                                      link_.string()),
-            std::string::npos)
+  EXPECT_NE(
+      health["last_failure"]["reason"].get<std::string>().find("COM1 lost: " + link_.string()),
+      std::string::npos)
       << health;
 
   // A command meanwhile waits for the port; the emulator comes back behind
@@ -86,8 +86,7 @@ TEST_F(Serve, APortThatVanishesIsPickedUpAgainWhenItReturns) {
   while (told < 2) {
     const std::optional<std::string> line = events->ReadLine(60s);
     ASSERT_TRUE(line);
-    if (line->starts_with("data: ") && line->find("\"kind\":\"port\"") != std::string::npos)
-      ++told;
+    if (line->starts_with("data: ") && line->find("\"kind\":\"port\"") != std::string::npos) ++told;
   }
 }
 
