@@ -82,6 +82,34 @@ TEST_F(Serve, AnIdleConnectionIsKeptBetweenTwoSales) {
   EXPECT_TRUE(Client({"idle", base_, "2.5"})["closed"]);
 }
 
+// The Python of docs/serve.md, as it stands there: two sales with a pause
+// longer than the service keeps an idle connection (2 s against 1 s here,
+// 120 s against 60 s there). The second finds its connection closed, sends
+// again with the same key, and the printer runs each sale once.
+TEST_F(Serve, TheDocumentsPythonSellsAfterAPauseLongerThanTheKeepAlive) {
+  const std::string docs = ReadFile(TALPEX_SERVE_DOCS);
+  const std::size_t from = docs.find("```python\n");
+  ASSERT_NE(from, std::string::npos);
+  std::string code = docs.substr(from + 10, docs.find("```", from + 10) - from - 10);
+  Emulate();
+  Start({"--keep-alive", "1"});
+  const std::string port = base_.substr(base_.rfind(':') + 1);
+  for (const auto& [was, now] : {std::pair<std::string, std::string>{"8470", port},
+                                 {"pause = 120", "pause = 2"}}) {
+    ASSERT_NE(code.find(was), std::string::npos) << was;
+    code.replace(code.find(was), was.size(), now);
+  }
+  std::ofstream(root_ / "sale.py") << code;
+  ChildProcess::Options o;
+  o.args = {Which("python3"), (root_ / "sale.py").string()};
+  o.errorFile = (root_ / "sale.err").string();
+  ASSERT_EQ(ChildProcess(o).Wait(60s).status, 0) << ReadFile(root_ / "sale.err");
+  const std::vector<std::string> had = printer_->commands();
+  ASSERT_EQ(had.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(had.begin(), had.begin() + 4),
+            std::vector<std::string>(had.begin() + 4, had.end()));
+}
+
 // Requests in one write are all answered, in order, each command's reply
 // its own.
 TEST_F(Serve, PipelinedRequestsAreAnsweredInOrder) {
