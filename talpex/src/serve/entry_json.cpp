@@ -19,15 +19,9 @@ nlohmann::ordered_json JsonOf(const JournalEntry& e) {
 }
 
 const char* EventOf(const JournalEntry& e) {
-  switch (e.kind) {
-    case EntryKind::Command:
-      return "command";
-    case EntryKind::Port:
-      return "port";
-    case EntryKind::Capture:
-      break;
-  }
-  return nullptr;
+  // An event of its kind's name: a capture tells its progress in events of
+  // its own.
+  return e.kind == EntryKind::Capture ? nullptr : NameOf(e.kind);
 }
 
 }  // namespace talpex::serve

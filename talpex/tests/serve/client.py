@@ -55,6 +55,15 @@ def connection(base, context=None):
     return http.client.HTTPConnection(url.hostname, url.port, timeout=60)
 
 
+def run_all(client, clients):
+    """client(n) for n in range(clients), each on a thread, to their ends."""
+    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
 def cases(base, path):
     results = []
     with open(path, encoding="utf-8") as f:
@@ -114,11 +123,7 @@ def concurrent(base, clients, each, path):
                             reply.get("journal")])
         c.close()
 
-    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_all(client, clients)
     json.dump(out, sys.stdout)
 
 
@@ -345,11 +350,7 @@ def burst(base, clients, seconds, path):
                 time.sleep(0.05)
             i += 1
 
-    threads = [threading.Thread(target=client, args=(n,)) for n in range(clients)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
+    run_all(client, clients)
     json.dump(counts, sys.stdout)
 
 
