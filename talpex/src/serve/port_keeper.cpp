@@ -167,7 +167,13 @@ bool PortKeeper::Reopen() {
 PortKeeper::Sent PortKeeper::Send(std::string_view command, const std::function<void()>& before) {
   Sent s;
   std::lock_guard link(linkMutex_);
-  if (!link_) {
+  bool open = false;
+  {
+    std::lock_guard lock(mutex_);
+    open = health_.open;
+  }
+  // A port seen lost is not used, even before its link is closed.
+  if (!link_ || !open) {
     s.why = LostWhy();
     return s;
   }
