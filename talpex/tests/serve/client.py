@@ -31,6 +31,10 @@ JSON document on standard output.
                                   in the order they came [{"status", "body"}]
   client.py idle BASE SECONDS     a request, SECONDS of silence, and whether
                                   the service kept the connection open
+  client.py streams BASE N        N event streams opened, closed, and N
+                                  opened again at once; prints how many
+                                  were let in each time, the refusals on
+                                  the way and how long the second took
   client.py burst BASE CLIENTS SECONDS FILE
                                   commands (texts in FILE) from CLIENTS
                                   clients for SECONDS, through errors and
@@ -163,10 +167,15 @@ def host_port(base):
     return url.hostname, url.port
 
 
+# What a socket received past the answer read last (the next answers of
+# pipelined requests), by socket.
+leftovers = {}
+
+
 def read_answer(sock):
     """One HTTP answer from a raw socket: (status, body); (0, "") when the
     connection ended first."""
-    data = b""
+    data = leftovers.pop(sock.fileno(), b"")
     while b"\r\n\r\n" not in data:
         chunk = sock.recv(65536)
         if not chunk:
@@ -183,6 +192,8 @@ def read_answer(sock):
         if not chunk:
             break
         body += chunk
+    if len(body) > length:
+        leftovers[sock.fileno()] = body[length:]
     return int(head.split(b" ")[1]), body[:length].decode("utf-8", "replace")
 
 
@@ -320,6 +331,52 @@ def idle_connection(base, seconds):
     json.dump({"first": first, "closed": closed, "second": second}, sys.stdout)
 
 
+def streams(base, n):
+    host, port = host_port(base)
+
+    def open_stream():
+        """A socket with an event stream open on it; None when refused."""
+        s = socket.create_connection((host, port), timeout=60)
+        s.sendall(b"GET /v1/events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            data += chunk
+        if data.startswith(b"HTTP/1.1 200"):
+            return s
+        s.close()
+        return None
+
+    def open_soon():
+        """A stream, asked again while refused (places of watchers that just
+        went are freed as the service sees their connections close)."""
+        until = time.monotonic() + 10
+        while time.monotonic() < until:
+            s = open_stream()
+            if s is not None:
+                return s
+        return None
+
+    first = [open_soon() for _ in range(n)]
+    extra = open_stream()
+    for s in first:
+        if s is not None:
+            s.close()
+    began = time.monotonic()
+    again, refused = [], 0
+    while len(again) < n and time.monotonic() - began < 10:
+        s = open_stream()
+        if s is None:
+            refused += 1
+        else:
+            again.append(s)
+    json.dump({"first": sum(1 for s in first if s is not None), "extra": extra is not None,
+               "again": len(again), "refused": refused,
+               "seconds": time.monotonic() - began}, sys.stdout)
+
+
 def burst(base, clients, seconds, path):
     with open(path, encoding="utf-8") as f:
         texts = json.load(f)
@@ -372,6 +429,8 @@ def main():
         pipeline(base, sys.argv[3])
     elif job == "idle":
         idle_connection(base, float(sys.argv[3]))
+    elif job == "streams":
+        streams(base, int(sys.argv[3]))
     elif job == "burst":
         burst(base, int(sys.argv[3]), float(sys.argv[4]), sys.argv[5])
     else:

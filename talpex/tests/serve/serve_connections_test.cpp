@@ -94,8 +94,8 @@ TEST_F(Serve, TheDocumentsPythonSellsAfterAPauseLongerThanTheKeepAlive) {
   Emulate();
   Start({"--keep-alive", "1"});
   const std::string port = base_.substr(base_.rfind(':') + 1);
-  for (const auto& [was, now] : {std::pair<std::string, std::string>{"8470", port},
-                                 {"pause = 120", "pause = 2"}}) {
+  for (const auto& [was, now] :
+       {std::pair<std::string, std::string>{"8470", port}, {"pause = 120", "pause = 2"}}) {
     ASSERT_NE(code.find(was), std::string::npos) << was;
     code.replace(code.find(was), was.size(), now);
   }

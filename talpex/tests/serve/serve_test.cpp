@@ -256,21 +256,14 @@ TEST_F(Serve, EventStreamsGoneFreeTheirPlacesAtOnce) {
     }
     EXPECT_TRUE(line);
   }
-  // Every watcher goes, and as many come back at once.
-  for (const auto& w : watchers) w->Signal(SIGKILL);
+  // Every watcher goes, and as many come back at once: each place is free
+  // as its connection closes, not at a later write.
   watchers.clear();
-  const auto t0 = std::chrono::steady_clock::now();
-  int refused = 0;
-  while (watchers.size() < 16 && std::chrono::steady_clock::now() - t0 < 10s) {
-    auto [watcher, lines] = open();
-    if (lines.at(0) == ": talpex events")
-      watchers.push_back(std::move(watcher));
-    else
-      ++refused;
-  }
-  EXPECT_EQ(watchers.size(), 16u);
-  // Noticed as the connections closed, not at a later write.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, 3s) << refused << " refused on the way";
+  const Json again = Client({"streams", base_, "16"});
+  EXPECT_EQ(again["first"], 16) << again;
+  EXPECT_FALSE(again["extra"]) << again;
+  EXPECT_EQ(again["again"], 16) << again;
+  EXPECT_LT(again["seconds"].get<double>(), 2.0) << again;
 }
 
 // Killed with SIGKILL while a command is on the line, the service loses no
