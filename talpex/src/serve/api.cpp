@@ -442,6 +442,10 @@ ApiResponse Api::Health() {
   }
   out["last_failure"] = failure;
   out["lost_since"] = textOrNull(port.lostSince);
+  if (count_) {
+    const ConnectionCount c = count_();
+    out["connections"] = {{"open", c.open}, {"idle", c.idle}};
+  }
   return JsonResponse(200, out);
 }
 

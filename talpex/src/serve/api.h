@@ -9,6 +9,7 @@
 
 #include "api_types.h"
 #include "captures.h"
+#include "connection_table.h"
 #include "events.h"
 #include "idempotency.h"
 #include "journal.h"
@@ -49,6 +50,9 @@ class Api {
   // capture to start): the server answers it apart from the quick ones.
   static bool WaitsForTheLine(const ApiRequest& request);
 
+  // Where the health learns how many connections are open.
+  void CountConnections(std::function<ConnectionCount()> count) { count_ = std::move(count); }
+
  private:
   ApiResponse Commands(const ApiRequest& request, bool& reached);
   ApiResponse Reading(const ApiRequest& request, const std::string& which);
@@ -62,6 +66,7 @@ class Api {
 
   ApiParts parts_;
   Idempotency once_;
+  std::function<ConnectionCount()> count_;
 };
 
 }  // namespace talpex::serve

@@ -75,6 +75,11 @@ std::size_t ConnectionTable::size() const {
   return entries_.size();
 }
 
+ConnectionCount ConnectionTable::Count() const {
+  std::lock_guard lock(mutex_);
+  return {entries_.size(), idle_.size()};
+}
+
 std::size_t ConnectionTable::idle() const {
   std::lock_guard lock(mutex_);
   return idle_.size();

@@ -16,6 +16,11 @@
 
 namespace talpex::serve {
 
+struct ConnectionCount {
+  std::size_t open = 0;
+  std::size_t idle = 0;  // of them, waiting for their next request
+};
+
 struct ConnectionLimits {
   std::size_t most = 4096;
   std::size_t mostPerAddress = 64;
@@ -40,6 +45,7 @@ class ConnectionTable {
 
   std::size_t size() const;
   std::size_t idle() const;
+  ConnectionCount Count() const;
 
  private:
   struct Entry {

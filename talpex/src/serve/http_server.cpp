@@ -632,6 +632,10 @@ int HttpServer::port() const {
   return impl_->port;
 }
 
+ConnectionCount HttpServer::Connections() const {
+  return impl_->table.Count();
+}
+
 void HttpServer::Serve() {
   Impl& s = *impl_;
   auto work = asio::make_work_guard(s.io);

@@ -51,6 +51,8 @@ class HttpServer {
   bool Bind(std::string& error);
   // The port taken (the one asked for, or a free one for 0).
   int port() const;
+  // The connections open now.
+  ConnectionCount Connections() const;
 
   // Serves until Stop (from another thread).
   void Serve();

@@ -93,6 +93,7 @@ cli::ExitCode RunServe(const ServeOptions& options, const cli::LinkOptions& link
                    std::chrono::seconds(options.wait), std::chrono::hours(options.keyHours)});
   HttpServer server(http, api);
   if (!server.Bind(error)) return Fail(cli::kBadArguments, error);
+  api.CountConnections([&server] { return server.Connections(); });
   port.Watch();
   HealthProbe probe(std::chrono::seconds(options.probe), owner, line, port);
 

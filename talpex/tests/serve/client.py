@@ -271,6 +271,19 @@ def hold(base, addresses, each, seconds):
                "idle_open": sum(0 if is_closed(s) else 1 for s in idle)}, sys.stdout)
 
 
+def await_idle(base, idle):
+    """Until the service counts this many idle connections (the one asking
+    is busy with its own request)."""
+    until = time.monotonic() + 60
+    while time.monotonic() < until:
+        c = connection(base)
+        c.request("GET", "/v1/health")
+        counted = json.loads(c.getresponse().read())["connections"]
+        c.close()
+        if counted["idle"] == idle:
+            return
+
+
 def cap(base, each):
     host, port = host_port(base)
 
@@ -287,6 +300,7 @@ def cap(base, each):
 
     held = [connect("127.0.0.9") for _ in range(each)]
     statuses = [ask(s) for s in held]
+    await_idle(base, each)
     newest = connect("127.0.0.9")
     statuses.append(ask(newest))
     # The oldest idle one made room; the others are open.
@@ -295,6 +309,8 @@ def cap(base, each):
     busy = held[1:] + [newest]
     for s in busy:
         s.sendall(b"GET /v1/health HTTP/1.1\r\n")
+    # The service has seen them busy.
+    await_idle(base, 0)
     one_more = connect("127.0.0.9")
     refused = read_answer(one_more)
     elsewhere = ask(connect("127.0.0.10"))
