@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <regex>
 #include <thread>
 
 #include "test_folder.h"
@@ -25,6 +26,9 @@ TEST_F(JournalTest, AnEntrySentAndNeverSettledIsOutcomeUnknownAtTheNextStart) {
     Journal j(path_);
     const JournalEntry sent = j.Sent("127.0.0.1", "POST /v1/commands", ".23}", "k1");
     EXPECT_TRUE(sent.outcome.empty());
+    EXPECT_TRUE(
+        std::regex_match(sent.time, std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)")))
+        << sent.time;
     EXPECT_TRUE(j.Since(0, 10).at(0).settled.empty());  // out, not yet settled
     j.Settle(sent.id, ".+0001}", kAccepted);
     // Settled once: a second settling changes nothing.
