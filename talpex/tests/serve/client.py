@@ -35,6 +35,10 @@ JSON document on standard output.
                                   opened again at once; prints how many
                                   were let in each time, the refusals on
                                   the way and how long the second took
+  client.py relay - DEVICE PORT   a port on the network: raw TCP on PORT
+                                  (0: any) relayed to the serial DEVICE;
+                                  prints the port taken, then serves one
+                                  connection at a time until killed
   client.py burst BASE CLIENTS SECONDS FILE
                                   commands (texts in FILE) from CLIENTS
                                   clients for SECONDS, through errors and
@@ -43,7 +47,7 @@ JSON document on standard output.
 import http.client
 import json
 import resource
-import selectors
+import select
 import socket
 import ssl
 import sys
@@ -393,6 +397,34 @@ def streams(base, n):
                "seconds": time.monotonic() - began}, sys.stdout)
 
 
+def relay(device, port):
+    import os
+    import tty
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", port))
+    server.listen(1)
+    print(server.getsockname()[1], flush=True)
+    while True:
+        c, _ = server.accept()
+        fd = os.open(device, os.O_RDWR | os.O_NOCTTY)
+        tty.setraw(fd)
+        try:
+            while True:
+                ready, _, _ = select.select([c, fd], [], [])
+                if c in ready:
+                    data = c.recv(4096)
+                    if not data:
+                        break
+                    os.write(fd, data)
+                if fd in ready:
+                    c.sendall(os.read(fd, 4096))
+        except OSError:
+            pass
+        os.close(fd)
+        c.close()
+
+
 def burst(base, clients, seconds, path):
     with open(path, encoding="utf-8") as f:
         texts = json.load(f)
@@ -447,6 +479,8 @@ def main():
         idle_connection(base, float(sys.argv[3]))
     elif job == "streams":
         streams(base, int(sys.argv[3]))
+    elif job == "relay":
+        relay(sys.argv[3], int(sys.argv[4]))
     elif job == "burst":
         burst(base, int(sys.argv[3]), float(sys.argv[4]), sys.argv[5])
     else:

@@ -90,6 +90,46 @@ TEST_F(Serve, APortThatVanishesIsPickedUpAgainWhenItReturns) {
   }
 }
 
+// A port on the network whose connection ends is given up, and opened
+// again when its server is back at the same URL.
+TEST_F(Serve, APortOnTheNetworkIsPickedUpAgainWhenItsServerReturns) {
+  Emulate();
+  // A raw TCP server of the emulator's line, killed and started again on
+  // the same port as a machine that loses power.
+  auto relay = [&](const std::string& port) {
+    ChildProcess::Options o;
+    o.args = {Which("python3"), TALPEX_SERVE_CLIENT, "relay", "-", link_.string(), port};
+    o.readOutput = true;
+    o.errorFile = (root_ / "relay.err").string();
+    auto p = std::make_unique<ChildProcess>(o);
+    const std::optional<std::string> taken = p->ReadLine(60s);
+    if (!taken)
+      throw std::runtime_error("the relay did not start: " + ReadFile(root_ / "relay.err"));
+    return std::make_pair(std::move(p), *taken);
+  };
+  auto [server, port] = relay("0");
+  const std::string url = "socket://127.0.0.1:" + port;
+  setenv("CABRIX_COM1", url.c_str(), 1);
+  Start({"--wait", "5"});
+  ASSERT_EQ(Command(".23}").status, 200);
+  EXPECT_EQ(Health()["device"], url);
+  server->Signal(SIGKILL);
+  server->Wait(60s);
+  ASSERT_TRUE(AwaitHealth([](const Json& h) { return h["open"] == false; }, 10s));
+  EXPECT_NE(Health()["last_failure"]["reason"].get<std::string>().find("conexão perdida"),
+            std::string::npos);
+  auto waiting = Background(CommandArgs(".23}"));
+  auto [again, samePort] = relay(port);
+  const auto back = Clock::now();
+  const Answer answered = Collect(*waiting);
+  EXPECT_EQ(answered.status, 200) << answered.body;
+  EXPECT_LT(SecondsSince(back), 2.5);
+  std::vector<std::string> told;
+  for (const Json& e : AllJournal())
+    if (e["kind"] == "port") told.push_back(e["outcome"]);
+  EXPECT_EQ(told, (std::vector<std::string>{"lost", "returned"}));
+}
+
 // With --probe the service asks the printer's status when the line has
 // been idle that long, and so knows it answers; without it, nothing is sent
 // only to fill in the health.
