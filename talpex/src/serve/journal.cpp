@@ -173,13 +173,10 @@ Journal::Journal(const std::string& path, bool synced) : path_(path), synced_(sy
     // a command about to go out does (FULL for that one transaction).
     Exec("PRAGMA journal_mode=WAL");
     Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA wal_autocheckpoint=0");
     Migrate();
     SettleLeftOver();
     open(&reader_, SQLITE_OPEN_READONLY);
-    open(&checkpointer_, SQLITE_OPEN_READWRITE);
   } catch (const std::runtime_error& e) {
-    sqlite3_close(checkpointer_);
     sqlite3_close(reader_);
     sqlite3_close(db_);
     const std::string what = e.what();
@@ -187,28 +184,11 @@ Journal::Journal(const std::string& path, bool synced) : path_(path), synced_(sy
                                  ? what
                                  : "the journal " + path + " could not be opened: " + what);
   }
-  checkpoints_ = std::thread(&Journal::Checkpoints, this);
 }
 
 Journal::~Journal() {
-  {
-    std::lock_guard lock(checkpointMutex_);
-    stopping_ = true;
-    stop_.notify_all();
-  }
-  if (checkpoints_.joinable()) checkpoints_.join();
-  sqlite3_close(checkpointer_);
   sqlite3_close(reader_);
   sqlite3_close(db_);
-}
-
-void Journal::Checkpoints() {
-  constexpr auto kEvery = std::chrono::seconds(1);
-  std::unique_lock lock(checkpointMutex_);
-  while (!stop_.wait_for(lock, kEvery, [&] { return stopping_; })) {
-    // Passive: copies what no reader needs, never waits for the writer.
-    sqlite3_wal_checkpoint_v2(checkpointer_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  }
 }
 
 void Journal::Exec(const char* sql) {

@@ -15,13 +15,11 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace talpex::serve {
@@ -153,14 +151,6 @@ class Journal {
   // the writer's commit.
   mutable std::mutex readMutex_;
   sqlite3* reader_ = nullptr;
-  // The write-ahead log is copied into the database by a thread of its
-  // own, off the line's way (a copy at a commit would hold a command up).
-  void Checkpoints();
-  sqlite3* checkpointer_ = nullptr;
-  std::mutex checkpointMutex_;
-  std::condition_variable stop_;
-  bool stopping_ = false;
-  std::thread checkpoints_;
   std::vector<JournalEntry> unknownAtStart_;
   std::vector<int> capturesCut_;
   std::string journalId_;
