@@ -8,7 +8,7 @@ packages=(
   libgtest-dev
   libsqlite3-dev libsdl2-dev
   libcli11-dev nlohmann-json3-dev
-  libcpp-httplib-dev libssl-dev openssl curl
+  libboost-dev libssl-dev openssl curl
   clang clang-format libclang-rt-14-dev
   xvfb xauth
   help2man go-md2man man-db dpkg-dev lintian

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api_messages.h"
+#include "api_types.h"
 
 namespace talpex::serve {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "command_text.h"
+#include "entry_json.h"
 #include "openapi.h"
 #include "reading_json.h"
 #include "readings.h"
@@ -21,11 +22,14 @@ constexpr std::size_t kMostTexts = 100;    // command texts in one request
 constexpr std::size_t kJournalPage = 100;  // entries of a journal answer by default
 constexpr std::size_t kLongestJournalPage = 1000;
 
-ApiResponse JsonResponse(int status, const Json& body) {
-  ApiResponse r;
-  r.status = status;
-  r.body = body.dump() + "\n";
-  return r;
+// A text of the client's in an answer: whole when short, else its start.
+std::string Quoted(const std::string& text) {
+  constexpr std::size_t kShown = 40;
+  if (text.size() <= kShown) return "\"" + text + "\"";
+  std::size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    --cut;  // whole characters
+  return "\"" + text.substr(0, cut) + "...\" (" + std::to_string(text.size()) + " bytes)";
 }
 
 // The line was not given: a capture holds it (409, with its id), or the
@@ -94,19 +98,10 @@ std::optional<std::string> CommandOf(const Json& text, std::string& error) {
   std::string why;
   std::optional<std::string> command = cli::CommandOfTyped(typed, false, why);
   if (!command) {
-    error = "\"" + typed + "\": " + why;
+    error = Quoted(typed) + ": " + why;
     return std::nullopt;
   }
   return command;
-}
-
-// Why the printer gave no answer, in the link's words: "no answer from the
-// printer: COM1 sem resposta do ECF em 5 s".
-std::string NoAnswerReason(std::string_view reply) {
-  const std::optional<velto::Refusal> words = velto::RefusalOf(reply);
-  if (!words) return "no answer from the printer";
-  return "no answer from the printer: " +
-         velto::Cp1252ToUtf8(words->code + (words->text.empty() ? "" : " " + words->text));
 }
 
 std::optional<int> Number(std::string_view text) {
@@ -139,13 +134,42 @@ std::vector<std::string> Split(std::string_view path) {
 
 }  // namespace
 
+ApiResponse JsonResponse(int status, const Json& body) {
+  ApiResponse r;
+  r.status = status;
+  r.body = body.dump() + "\n";
+  return r;
+}
+
 ApiResponse ErrorResponse(int status, const std::string& reason) {
   Json body;
   body["error"] = reason;
   return JsonResponse(status, body);
 }
 
+bool Api::WaitsForTheLine(const ApiRequest& request) {
+  return (request.method == "POST" &&
+          (request.path == "/v1/commands" || request.path == "/v1/captures")) ||
+         (request.method == "GET" && request.path.starts_with("/v1/readings/"));
+}
+
+std::chrono::milliseconds Api::WaitLeft(const ApiRequest& request) const {
+  const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - request.arrived);
+  return std::max(parts_.wait - spent, std::chrono::milliseconds(0));
+}
+
 ApiResponse Api::Handle(const ApiRequest& request) {
+  // A POST with an Idempotency-Key runs once for its key.
+  const auto once = [&](ApiResponse (Api::*run)(const ApiRequest&, bool&)) {
+    const auto key = request.headers.find("idempotency-key");
+    bool reached = false;
+    if (key == request.headers.end()) return (this->*run)(request, reached);
+    if (std::string why = CheckIdempotencyKey(key->second); !why.empty())
+      return ErrorResponse(400, why);
+    return once_.Once(request, key->second, WaitLeft(request),
+                      [&](bool& r) { return (this->*run)(request, r); });
+  };
   // The routes: a path's pattern ("*" stands for an id) and each method's
   // handler.
   struct Route {
@@ -161,16 +185,16 @@ ApiResponse Api::Handle(const ApiRequest& request) {
          r.body = std::string(OpenApiText());
          return r;
        }},
-      {"/v1/commands", "POST", [&](auto&) { return Commands(request); }},
+      {"/v1/commands", "POST", [&](auto&) { return once(&Api::Commands); }},
       {"/v1/readings/totals", "GET", [&](auto&) { return Reading(request, "totals"); }},
       {"/v1/readings/status", "GET", [&](auto&) { return Reading(request, "status"); }},
       {"/v1/readings/tables", "GET", [&](auto&) { return Reading(request, "tables"); }},
       {"/v1/readings/reduction", "GET", [&](auto&) { return Reading(request, "reduction"); }},
-      {"/v1/captures", "POST", [&](auto&) { return StartCapture(request); }},
+      {"/v1/captures", "POST", [&](auto&) { return once(&Api::StartCapture); }},
       {"/v1/captures/*", "GET", [&](auto& ids) { return Capture(request, ids[0], false); }},
       {"/v1/captures/*", "DELETE", [&](auto& ids) { return Capture(request, ids[0], false); }},
       {"/v1/captures/*/file", "GET", [&](auto& ids) { return Capture(request, ids[0], true); }},
-      {"/v1/events", "GET", [&](auto&) { return Events(); }},
+      {"/v1/events", "GET", [&](auto&) { return Events(request); }},
       {"/v1/journal", "GET", [&](auto&) { return JournalSince(request); }},
   };
   const std::vector<std::string> parts = Split(request.path);
@@ -199,14 +223,14 @@ ApiResponse Api::Handle(const ApiRequest& request) {
     }
     allowed += (allowed.empty() ? "" : ", ") + std::string(route.method);
   }
-  if (allowed.empty()) return ErrorResponse(404, "no such path: " + request.path);
+  if (allowed.empty()) return ErrorResponse(404, "no such path: " + Quoted(request.path));
   ApiResponse r = ErrorResponse(
       405, request.method + " is not a method of " + request.path + " (it takes " + allowed + ")");
   r.headers.emplace_back("Allow", allowed);
   return r;
 }
 
-ApiResponse Api::Commands(const ApiRequest& request) {
+ApiResponse Api::Commands(const ApiRequest& request, bool& reached) {
   std::string error;
   const std::optional<Json> body = BodyObject(request, {"text"}, error);
   if (!body) return ErrorResponse(400, error);
@@ -224,18 +248,31 @@ ApiResponse Api::Commands(const ApiRequest& request) {
   }
 
   LineOwner::Refusal refusal;
-  std::optional<Turn> turn = parts_.owner.Take(parts_.wait, "", refusal);
+  std::optional<Turn> turn = parts_.owner.Take(WaitLeft(request), "", refusal);
   if (!turn) return Busy(refusal);
+  if (std::string why; !parts_.port.AwaitOpen(WaitLeft(request), why))
+    return ErrorResponse(503, why);
+  const auto key = request.headers.find("idempotency-key");
   Json results = Json::array();
   int status = 200;
   std::string failure;
   for (const std::string& command : commands) {
     const Exchanged x =
-        parts_.line.Exchange(command, request.client, request.method + " " + request.path);
+        parts_.line.Exchange(command, request.client, request.method + " " + request.path, true,
+                             key == request.headers.end() ? std::string() : key->second);
+    if (!x.sent) {
+      // Nothing went out: the port is lost, or the journal could not be
+      // written.
+      status = x.journalError.empty() ? 503 : 500;
+      failure = x.notSent;
+      break;
+    }
+    reached = true;
     Json result;
     result["command"] = cli::ShownCommand(command);
     result["reply"] = velto::Cp1252ToUtf8(x.reply);
     result["accepted"] = x.kind == ReplyKind::Accepted;
+    result["outcome"] = OutcomeOf(x.kind);
     result["journal"] = x.journalId;
     results.push_back(std::move(result));
     if (!x.journalError.empty()) {
@@ -246,11 +283,15 @@ ApiResponse Api::Commands(const ApiRequest& request) {
     if (x.kind == ReplyKind::NoAnswer) {
       status = 503;
       failure = NoAnswerReason(x.reply);
+      // The port was lost under it: that is why.
+      if (const PortHealth port = parts_.port.Health(); !port.open)
+        failure += " (" + port.lastFailure + ")";
       break;
     }
     if (x.kind != ReplyKind::Accepted) break;
   }
   turn.reset();
+  if (results.empty()) return ErrorResponse(status, failure);
   Json out = list ? Json{{"results", results}} : results.front();
   if (status != 200) {
     Json withError;
@@ -280,14 +321,23 @@ ApiResponse Api::Reading(const ApiRequest& request, const std::string& which) {
   if (!error.empty()) return ErrorResponse(400, error);
 
   LineOwner::Refusal refusal;
-  std::optional<Turn> turn = parts_.owner.Take(parts_.wait, "", refusal);
+  std::optional<Turn> turn = parts_.owner.Take(WaitLeft(request), "", refusal);
   if (!turn) return Busy(refusal);
-  std::string journalError;
+  if (std::string why; !parts_.port.AwaitOpen(WaitLeft(request), why))
+    return ErrorResponse(503, why);
+  std::string notSent;
+  int notSentStatus = 503;
   const SendFn send = [&](std::string_view command) {
     const Exchanged x =
         parts_.line.Exchange(command, request.client, request.method + " " + request.path);
-    if (!x.journalError.empty()) journalError = x.journalError;
-    return x.reply;
+    if (!x.journalError.empty() && notSent.empty()) {
+      notSent = x.sent ? x.journalError : x.notSent;
+      notSentStatus = 500;
+    } else if (!x.sent && notSent.empty()) {
+      notSent = x.notSent;
+    }
+    // A command that could not go out ends the reading as no answer does.
+    return x.sent ? x.reply : std::string(".-");
   };
   const cli::Reading r = reduction           ? cli::ReadReduction(send, from, to, state)
                          : which == "totals" ? cli::ReadTotals(send, type, state)
@@ -295,23 +345,23 @@ ApiResponse Api::Reading(const ApiRequest& request, const std::string& which) {
                                              : cli::ReadTables(send, type, state);
   turn.reset();
   Json out = cli::ReadingJson(r.command, r.reply, r.fields);
-  if (!r.stopped.empty() && journalError.empty()) {
+  if (!r.stopped.empty() && notSent.empty()) {
     // The printer never ended its reading: what came, and that it was dropped.
     Json withError;
     withError["error"] = r.stopped;
     withError.update(out);
     return JsonResponse(502, withError);
   }
-  if (!journalError.empty() || r.kind == ReplyKind::NoAnswer) {
+  if (!notSent.empty() || r.kind == ReplyKind::NoAnswer) {
     Json withError;
-    withError["error"] = journalError.empty() ? NoAnswerReason(r.reply) : journalError;
+    withError["error"] = notSent.empty() ? NoAnswerReason(r.reply) : notSent;
     withError.update(out);
-    return JsonResponse(journalError.empty() ? 503 : 500, withError);
+    return JsonResponse(notSent.empty() ? 503 : notSentStatus, withError);
   }
   return JsonResponse(200, out);
 }
 
-ApiResponse Api::StartCapture(const ApiRequest& request) {
+ApiResponse Api::StartCapture(const ApiRequest& request, bool& reached) {
   std::string error;
   const std::optional<Json> body = BodyObject(request, {"mode", "from", "to", "simplified"}, error);
   if (!body) return ErrorResponse(400, error);
@@ -332,11 +382,14 @@ ApiResponse Api::StartCapture(const ApiRequest& request) {
   }
   if (std::string why = cli::CheckCaptureRequest(capture, parts_.settings.state); !why.empty())
     return ErrorResponse(400, why);
+  if (std::string why; !parts_.port.AwaitOpen(WaitLeft(request), why))
+    return ErrorResponse(503, why);
 
   LineOwner::Refusal refusal;
   const std::optional<int> id =
-      parts_.captures.Start(capture, request.client, parts_.wait, refusal);
+      parts_.captures.Start(capture, request.client, WaitLeft(request), refusal);
   if (!id) return Busy(refusal);
+  reached = true;
   ApiResponse r = JsonResponse(202, JsonOf(*parts_.captures.Status(*id)));
   r.headers.emplace_back("Location", "/v1/captures/" + std::to_string(*id));
   return r;
@@ -344,9 +397,10 @@ ApiResponse Api::StartCapture(const ApiRequest& request) {
 
 ApiResponse Api::Capture(const ApiRequest& request, const std::string& idText, bool file) {
   const std::optional<int> id = Number(idText);
-  std::optional<CaptureStatus> status;
+  std::optional<CaptureRecord> status;
   if (id) status = parts_.captures.Status(*id);
-  if (!status) return ErrorResponse(404, "no capture " + idText);
+  if (!status)
+    return ErrorResponse(404, "no capture " + (idText.size() > 40 ? Quoted(idText) : idText));
   if (request.method == "DELETE") {
     if (status->state != "running") return JsonResponse(200, JsonOf(*status));
     parts_.captures.Interrupt(*id);
@@ -367,16 +421,31 @@ ApiResponse Api::Capture(const ApiRequest& request, const std::string& idText, b
 
 ApiResponse Api::Health() {
   const LineSettings& s = parts_.settings;
+  const PortHealth port = parts_.port.Health();
+  const auto textOrNull = [](const std::string& text) {
+    return text.empty() ? Json() : Json(text);
+  };
   Json out;
   out["port"] = "COM" + std::to_string(s.port);
-  out["open"] = true;
-  out["answering"] = parts_.line.Answering();
+  out["device"] = port.device;
+  out["open"] = port.open;
+  out["answering"] = port.answering ? Json(*port.answering) : Json();
   out["speed"] = s.baud;
   out["timeout"] = s.timeout;
   out["line"] = s.state.line == ::talpex::PrinterLine::Kova ? "kova" : "pirel";
   out["qx"] = s.state.qx;
-  const std::optional<std::string> last = parts_.line.LastReply();
-  out["last_reply"] = last ? Json(*last) : Json();
+  out["last_reply"] = textOrNull(port.lastAnswer);
+  Json failure;
+  if (!port.lastFailure.empty()) {
+    failure["time"] = port.lastFailureTime;
+    failure["reason"] = port.lastFailure;
+  }
+  out["last_failure"] = failure;
+  out["lost_since"] = textOrNull(port.lostSince);
+  if (count_) {
+    const ConnectionCount c = count_();
+    out["connections"] = {{"open", c.open}, {"idle", c.idle}};
+  }
   return JsonResponse(200, out);
 }
 
@@ -399,29 +468,39 @@ ApiResponse Api::JournalSince(const ApiRequest& request) {
   Json entries = Json::array();
   std::int64_t last = since;
   for (const JournalEntry& e : parts_.journal.Since(since, limit)) {
-    Json j;
-    j["id"] = e.id;
-    j["time"] = e.time;
-    j["client"] = e.client;
-    j["source"] = e.source;
-    j["command"] = e.command;
-    j["reply"] = e.reply;
-    j["outcome"] = e.outcome;
-    entries.push_back(std::move(j));
+    entries.push_back(JsonOf(e));
     last = e.id;
   }
   Json out;
+  out["journal"] = parts_.journal.journalId();
   out["entries"] = std::move(entries);
   out["next"] = last;
   return JsonResponse(200, out);
 }
 
-ApiResponse Api::Events() {
+ApiResponse Api::Events(const ApiRequest& request) {
+  std::optional<std::int64_t> lastSeen;
+  if (const auto it = request.headers.find("last-event-id"); it != request.headers.end()) {
+    std::int64_t id = 0;
+    const auto [end, ec] =
+        std::from_chars(it->second.data(), it->second.data() + it->second.size(), id);
+    if (ec == std::errc() && end == it->second.data() + it->second.size() && id >= 0) lastSeen = id;
+  }
   std::shared_ptr<Watcher> watcher = parts_.events.Watch();
   if (!watcher) return ErrorResponse(503, "too many event streams open");
+  if (lastSeen) {
+    // A stream that comes back: what it missed, from the journal (settled
+    // entries only; one still out is told when it settles).
+    std::vector<std::pair<std::string, std::int64_t>> missed;
+    for (const JournalEntry& e : parts_.journal.Since(*lastSeen, kLongestJournalPage)) {
+      const char* event = EventOf(e);
+      if (event != nullptr && !e.settled.empty())
+        missed.emplace_back(EventText(event, JsonOf(e), e.id), e.id);
+    }
+    watcher->Replay(missed);
+  }
   ApiResponse r;
   r.contentType = "text/event-stream";
-  r.headers.emplace_back("Cache-Control", "no-store");
   r.closed = [&events = parts_.events, watcher] { events.Forget(watcher); };
   r.watcher = std::move(watcher);
   return r;

@@ -1,7 +1,10 @@
 // The captures the service runs: each holds the line for its whole reading
 // on a thread of its own, writes its file in the service's capture folder
-// (capture-<id>.VLT, the id rising across runs of the service), tells its
-// progress to the watchers, and can be stopped between two blocks.
+// (capture-<id>.VLT, the id rising across runs of the service), keeps its
+// record in the journal, tells its progress to the watchers, and can be
+// stopped between two blocks. A capture cut by the end of a service that
+// was killed is "interrupted" when the service starts again, its file (the
+// blocks that came) served as any other.
 #pragma once
 
 #include <atomic>
@@ -17,28 +20,19 @@
 
 #include "capture_job.h"
 #include "events.h"
+#include "journal.h"
 #include "journaled_line.h"
 #include "line_owner.h"
 
 namespace talpex::serve {
 
-struct CaptureStatus {
-  int id = 0;
-  int mode = 0;
-  std::string state;  // "running", "done", "interrupted" or "failed"
-  std::size_t blocks = 0;
-  std::size_t bytes = 0;
-  double seconds = 0;  // since it began
-  std::string file;    // the file's name in the capture folder; "" when none was made
-  std::string error;   // why it failed
-};
-
-nlohmann::ordered_json JsonOf(const CaptureStatus& status);
+nlohmann::ordered_json JsonOf(const CaptureRecord& record);
 
 class Captures {
  public:
-  Captures(std::filesystem::path folder, LineOwner& owner, JournaledLine& line, EventHub& events,
-           ConsoleState state);
+  // The records of the captures of earlier runs come from the journal.
+  Captures(std::filesystem::path folder, LineOwner& owner, JournaledLine& line, Journal& journal,
+           EventHub& events, ConsoleState state);
   ~Captures();
   Captures(const Captures&) = delete;
   Captures& operator=(const Captures&) = delete;
@@ -49,7 +43,7 @@ class Captures {
   std::optional<int> Start(cli::CaptureRequest request, const std::string& client,
                            std::chrono::milliseconds wait, LineOwner::Refusal& refusal);
 
-  std::optional<CaptureStatus> Status(int id) const;
+  std::optional<CaptureRecord> Status(int id) const;
   // The path of its file, once it has ended; nothing while it runs or when
   // it made none.
   std::optional<std::filesystem::path> FinishedFile(int id) const;
@@ -61,16 +55,19 @@ class Captures {
 
  private:
   struct Record {
-    CaptureStatus status;
+    CaptureRecord status;
     std::atomic<bool> stop{false};
     std::chrono::steady_clock::time_point start;
   };
   void Run(Record& record, Turn turn, cli::CaptureRequest request, std::string client);
+  // Told to the watchers and kept in the journal.
   void Publish(const Record& record);
+  void Keep(const CaptureRecord& record, const char* outcome);
 
   std::filesystem::path folder_;
   LineOwner& owner_;
   JournaledLine& line_;
+  Journal& journal_;
   EventHub& events_;
   ConsoleState state_;
   mutable std::mutex mutex_;

@@ -14,33 +14,63 @@ std::string EventText(std::string_view event, const nlohmann::ordered_json& data
   return text;
 }
 
-std::optional<std::string> Watcher::Next(std::chrono::milliseconds wait) {
-  std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, wait, [&] { return ended_ || !queue_.empty(); });
+void Watcher::OnChange(std::function<void()> told) {
+  {
+    std::lock_guard lock(mutex_);
+    told_ = std::move(told);
+  }
+  Tell();
+}
+
+void Watcher::Tell() {
+  std::function<void()> told;
+  {
+    std::lock_guard lock(mutex_);
+    told = told_;
+  }
+  if (told) told();
+}
+
+std::optional<std::string> Watcher::Take() {
+  std::lock_guard lock(mutex_);
   if (ended_) return std::nullopt;
-  if (queue_.empty()) return std::string();
-  std::string text = std::move(queue_.front());
-  queue_.pop_front();
+  std::string text;
+  for (auto& [event, id] : queue_) text += event;
+  queue_.clear();
   return text;
 }
 
-void Watcher::Push(const std::string& text) {
-  std::lock_guard lock(mutex_);
-  if (ended_) return;
-  if (queue_.size() >= capacity_) {
-    // Too far behind: let go rather than hold events without bound.
-    ended_ = true;
-    queue_.clear();
-  } else {
-    queue_.push_back(text);
+void Watcher::Replay(const std::vector<std::pair<std::string, std::int64_t>>& events) {
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [text, id] : events) replayed_.insert(id);
+    std::erase_if(queue_, [&](const auto& queued) { return replayed_.count(queued.second) > 0; });
+    queue_.insert(queue_.begin(), events.begin(), events.end());
   }
-  changed_.notify_all();
+  Tell();
+}
+
+void Watcher::Push(const std::string& text, std::int64_t id) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_ || (id > 0 && replayed_.count(id) > 0)) return;
+    if (queue_.size() >= capacity_) {
+      // Too far behind: let go rather than hold events without bound.
+      ended_ = true;
+      queue_.clear();
+    } else {
+      queue_.emplace_back(text, id);
+    }
+  }
+  Tell();
 }
 
 void Watcher::End() {
-  std::lock_guard lock(mutex_);
-  ended_ = true;
-  changed_.notify_all();
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  Tell();
 }
 
 std::shared_ptr<Watcher> EventHub::Watch() {
@@ -58,15 +88,22 @@ void EventHub::Forget(const std::shared_ptr<Watcher>& watcher) {
 void EventHub::Publish(std::string_view event, const nlohmann::ordered_json& data,
                        std::int64_t id) {
   const std::string text = EventText(event, data, id);
-  std::lock_guard lock(mutex_);
-  for (const std::shared_ptr<Watcher>& w : watchers_) w->Push(text);
+  std::vector<std::shared_ptr<Watcher>> watchers;
+  {
+    std::lock_guard lock(mutex_);
+    watchers = watchers_;
+  }
+  for (const std::shared_ptr<Watcher>& w : watchers) w->Push(text, id);
 }
 
 void EventHub::Close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  for (const std::shared_ptr<Watcher>& w : watchers_) w->End();
-  watchers_.clear();
+  std::vector<std::shared_ptr<Watcher>> watchers;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    watchers.swap(watchers_);
+  }
+  for (const std::shared_ptr<Watcher>& w : watchers) w->End();
 }
 
 }  // namespace talpex::serve

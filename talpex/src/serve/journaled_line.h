@@ -1,17 +1,17 @@
 // The printer's line as the service uses it: one exchange at a time (the
-// caller holds the line's turn), each written to the journal before its
-// reply is handed back, and told to the watchers.
+// caller holds the line's turn), each written to the journal as sent before
+// the command goes out and settled with its reply, then told to the
+// watchers.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "decoding/reply_envelope.h"
 #include "events.h"
 #include "journal.h"
+#include "port_keeper.h"
 #include "printer_link.h"
 
 namespace talpex::serve {
@@ -19,7 +19,9 @@ namespace talpex::serve {
 using cli::ReplyKind;
 
 struct Exchanged {
-  std::string reply;  // Windows-1252, as the printer sent it
+  bool sent = false;    // false: nothing went to the printer, and notSent says why
+  std::string notSent;  // the port is lost, or the journal could not be written
+  std::string reply;    // Windows-1252, as the printer sent it
   ReplyKind kind = ReplyKind::NoAnswer;
   std::int64_t journalId = 0;  // 0 when the journal could not be written
   std::string journalError;    // why not
@@ -28,28 +30,25 @@ struct Exchanged {
 // "accepted", "refused" or "no answer".
 const char* OutcomeOf(ReplyKind kind);
 
+// Why the printer gave no answer, in the link's words: "no answer from the
+// printer: COM1 sem resposta do ECF em 5 s".
+std::string NoAnswerReason(std::string_view reply);
+
 class JournaledLine {
  public:
-  JournaledLine(SendFn send, Journal& journal, EventHub& events)
-      : send_(std::move(send)), journal_(journal), events_(events) {}
+  JournaledLine(PortKeeper& port, Journal& journal, EventHub& events)
+      : port_(port), journal_(journal), events_(events) {}
 
   // One exchange (the command ESC first, Windows-1252). announce: a
-  // "command" event for the watchers (a capture tells its progress instead).
+  // "command" event for the watchers (a capture tells its progress
+  // instead). key: the Idempotency-Key of the request it belongs to.
   Exchanged Exchange(std::string_view command, const std::string& client, const std::string& source,
-                     bool announce = true);
-
-  // When the printer last answered (UTC, as the journal writes it).
-  std::optional<std::string> LastReply() const;
-  // The last exchange had an answer (true before the first one).
-  bool Answering() const;
+                     bool announce = true, const std::string& key = {});
 
  private:
-  SendFn send_;
+  PortKeeper& port_;
   Journal& journal_;
   EventHub& events_;
-  mutable std::mutex mutex_;
-  std::optional<std::string> lastReply_;
-  bool answering_ = true;
 };
 
 }  // namespace talpex::serve

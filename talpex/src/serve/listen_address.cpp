@@ -1,7 +1,6 @@
 #include "listen_address.h"
 
-#include <arpa/inet.h>
-
+#include <boost/asio/ip/address.hpp>
 #include <charconv>
 
 namespace talpex::serve {
@@ -17,8 +16,9 @@ std::optional<ListenAddress> ParseListen(std::string_view text, std::string& err
     }
     a.host = std::string(text.substr(1, close - 1));
     port = text.substr(close + 2);
-    in6_addr v6{};
-    if (inet_pton(AF_INET6, a.host.c_str(), &v6) != 1) {
+    boost::system::error_code ec;
+    boost::asio::ip::make_address_v6(a.host, ec);
+    if (ec) {
       error = "\"" + a.host + "\" is not an IPv6 address";
       return std::nullopt;
     }
@@ -42,12 +42,9 @@ std::optional<ListenAddress> ParseListen(std::string_view text, std::string& err
 
 bool IsLoopback(std::string_view host) {
   if (host == "localhost") return true;
-  const std::string text(host);
-  in_addr v4{};
-  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-  in6_addr v6{};
-  if (inet_pton(AF_INET6, text.c_str(), &v6) == 1) return IN6_IS_ADDR_LOOPBACK(&v6);
-  return false;
+  boost::system::error_code ec;
+  const boost::asio::ip::address address = boost::asio::ip::make_address(std::string(host), ec);
+  return !ec && address.is_loopback();
 }
 
 }  // namespace talpex::serve

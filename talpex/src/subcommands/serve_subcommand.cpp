@@ -23,16 +23,46 @@ Subcommand AddServe(CLI::App& app, const CommonOptions& common) {
   serveApp->add_option("--tls-key", served->tlsKey, "PEM private key of --tls-cert");
   serveApp->add_option("--journal", served->journal, "the SQLite journal of every exchange")
       ->capture_default_str();
+  serveApp
+      ->add_option("--journal-sync", served->journalSynced,
+                   "true: each command's journal entry is synced to the disk before the command "
+                   "goes out, so that even a power cut loses none; false: a killed service still "
+                   "loses none, a power cut may take the last moments' entries")
+      ->capture_default_str();
   serveApp->add_option("--captures", served->captures, "the folder of the capture files")
       ->capture_default_str();
   serveApp
       ->add_option("--wait", served->wait,
-                   "seconds a request waits for the printer's line before it is answered 409 "
-                   "(a capture holds it) or 503")
+                   "seconds a request waits for the printer's line, or for a port that was "
+                   "lost to come back, before it is answered 409 (a capture holds the line) or "
+                   "503")
       ->check(CLI::Range(1, 600))
       ->capture_default_str();
   serveApp->add_option("--allow-origin", served->allowOrigins,
                        "a web page's origin let in (http://host:port); none by default");
+  serveApp
+      ->add_option("--keep-alive", served->keepAlive,
+                   "seconds a client's connection may stay idle between two requests")
+      ->check(CLI::Range(1, 3600))
+      ->capture_default_str();
+  serveApp
+      ->add_option("--per-address", served->perAddress,
+                   "connections one client address may hold at once (its idle ones make room "
+                   "first)")
+      ->check(CLI::Range(1, 4096))
+      ->capture_default_str();
+  serveApp
+      ->add_option("--idempotency-hours", served->keyHours,
+                   "hours the answer of a request with an Idempotency-Key is kept for its "
+                   "retries")
+      ->check(CLI::Range(1, 24 * 365))
+      ->capture_default_str();
+  serveApp
+      ->add_option("--probe", served->probe,
+                   "send a status command (ESC.23) when the line has been idle this many "
+                   "seconds, so that the health knows whether the printer answers; 0: never")
+      ->check(CLI::Range(0, 86400))
+      ->capture_default_str();
   serveApp->footer(
       Footer("  talpex serve --port 1 --listen 127.0.0.1:8470\n"
              "  curl -s localhost:8470/v1/commands -H 'Content-Type: application/json' \\\n"

@@ -1,179 +1,9 @@
-// talpex serve as point-of-sale programs meet it: the service a process of
-// its own, on the printer emulator's pseudo-terminal, asked by real clients
-// (curl, Python's http.client and ssl) running as processes.
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <stdlib.h>
-#include <unistd.h>
+// talpex serve as point-of-sale programs meet it: the API, its readings,
+// captures and event streams, the access rules and the bad requests.
+#include "serve_fixture.h"
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <memory>
-#include <nlohmann/json.hpp>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include "child_process.h"
-#include "file_bytes.h"
-#include "link/emulator.h"
-#include "printer/printer.h"
-#include "tape_state.h"
-#include "test_folder.h"
-#include "watched_printer.h"
-
+namespace talpex::serve::testing {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using Json = nlohmann::json;
-using velto::test::ChildProcess;
-
-using velto::test::ReadFile;
-
-using talpex::testing::WatchedPrinter;
-
-// A program of the system, found on the PATH as a shell would find it.
-std::string Which(const std::string& name) {
-  std::string_view path = getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin";
-  while (!path.empty()) {
-    const std::size_t colon = path.find(':');
-    const fs::path candidate = fs::path(path.substr(0, colon)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
-  }
-  throw std::runtime_error(name + " is not on the PATH");
-}
-
-struct Answer {
-  int status = 0;
-  std::string body;
-  Json json() const { return Json::parse(body); }
-};
-
-class Serve : public ::testing::Test {
- protected:
-  void SetUp() override {
-    link_ = root_ / "COM1";
-    fs::create_directories(root_ / "captures");
-    setenv("CABRIX_COM1", link_.c_str(), 1);
-  }
-  void TearDown() override {
-    if (printer_) printer_->Release();
-    service_.reset();
-    if (emulator_) emulator_->Stop();
-    unsetenv("CABRIX_COM1");
-  }
-
-  void Emulate(bool pace = false, int coupons = 2,
-               std::chrono::milliseconds ackTimeout = std::chrono::milliseconds(2000)) {
-    auto watched = std::make_unique<WatchedPrinter>(velto::test::SequencePrinter(coupons));
-    printer_ = watched.get();
-    velto::emu::EmulatorOptions o;
-    o.linkPath = link_.string();
-    o.pace = pace;
-    o.ackTimeout = ackTimeout;
-    emulator_ = std::make_unique<velto::emu::Emulator>(std::move(watched), o);
-    emulator_->Start();
-  }
-
-  ChildProcess::Options Program(std::vector<std::string> args) {
-    args.insert(args.begin(), TALPEX_PROGRAM);
-    ChildProcess::Options o;
-    o.args = std::move(args);
-    o.folder = root_.string();
-    o.readOutput = true;
-    o.errorFile = (root_ / "service.err").string();
-    return o;
-  }
-
-  // Starts the service; its address ("http://127.0.0.1:PORT").
-  std::string Start(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"serve", "--journal", (root_ / "journal.db").string(),
-                                  "--captures", (root_ / "captures").string()};
-    if (std::find(extra.begin(), extra.end(), "--listen") == extra.end())
-      extra.insert(extra.begin(), {"--listen", "127.0.0.1:0"});
-    args.insert(args.end(), extra.begin(), extra.end());
-    service_ = std::make_unique<ChildProcess>(Program(args));
-    const std::optional<std::string> line = service_->ReadLine(60s);
-    if (!line)
-      throw std::runtime_error("the service did not start: " + ReadFile(root_ / "service.err"));
-    // "talpex: serving http://127.0.0.1:PORT/v1 for COM1"
-    const std::size_t from = line->find("http");
-    const std::size_t to = line->find("/v1");
-    base_ = line->substr(from, to - from);
-    return base_;
-  }
-
-  // Stops the service with a signal; its exit status.
-  int Stop(int signal = SIGTERM) {
-    service_->Signal(signal);
-    const int status = service_->Wait(60s).status;
-    service_.reset();
-    return status;
-  }
-
-  Answer Curl(std::vector<std::string> args) {
-    std::vector<std::string> all{Which("curl"), "-sS", "-w", "\n%{http_code}\n"};
-    all.insert(all.end(), args.begin(), args.end());
-    ChildProcess::Options o;
-    o.args = all;
-    o.readOutput = true;
-    ChildProcess curl(o);
-    std::string out;
-    while (auto line = curl.ReadLine(60s)) out += *line + "\n";
-    curl.Wait(60s);
-    Answer a;
-    if (out.size() < 2) throw std::runtime_error("curl gave nothing");
-    out.pop_back();
-    const std::size_t last = out.rfind('\n');
-    a.status = std::stoi(out.substr(last + 1));
-    a.body = out.substr(0, last);
-    return a;
-  }
-
-  Answer Command(const Json& text) {
-    return Curl({"-H", "Content-Type: application/json", "--data-binary",
-                 Json{{"text", text}}.dump(), base_ + "/v1/commands"});
-  }
-
-  // A job of client.py; its JSON.
-  Json Client(std::vector<std::string> args, const Json& input = nullptr) {
-    args.insert(args.begin(), {Which("python3"), TALPEX_SERVE_CLIENT});
-    if (!input.is_null()) {
-      const fs::path file = root_ / "client-input.json";
-      std::ofstream(file) << input.dump();
-      args.push_back(file.string());
-    }
-    ChildProcess::Options o;
-    o.args = args;
-    o.readOutput = true;
-    o.errorFile = (root_ / "client.err").string();
-    ChildProcess client(o);
-    std::string out;
-    while (auto line = client.ReadLine(120s)) out += *line;
-    EXPECT_EQ(client.Wait(120s).status, 0) << ReadFile(root_ / "client.err");
-    return Json::parse(out);
-  }
-
-  Json Journal(std::int64_t since = 0) {
-    const Answer a = Curl({base_ + "/v1/journal?since=" + std::to_string(since) + "&limit=1000"});
-    EXPECT_EQ(a.status, 200) << a.body;
-    return a.json()["entries"];
-  }
-
-  velto::test::TestFolder folder_{"talpex-serve"};
-  fs::path root_ = folder_.path();
-  fs::path link_;
-  std::unique_ptr<velto::emu::Emulator> emulator_;
-  WatchedPrinter* printer_ = nullptr;
-  std::unique_ptr<ChildProcess> service_;
-  std::string base_;
-};
 
 // A sale through curl, a reading through the service the same as talpex's,
 // and a clean stop that leaves the port for the next program.
@@ -185,6 +15,7 @@ TEST_F(Serve, ASaleThroughCurlAndTheReadingsOfTalpex) {
   EXPECT_EQ(health.json()["port"], "COM1");
   EXPECT_EQ(health.json()["speed"], 9600);
   EXPECT_TRUE(health.json()["last_reply"].is_null());
+  EXPECT_TRUE(health.json()["answering"].is_null());
 
   const Json sale = Json::array(
       {".17" + std::string(20, ' ') + "}",
@@ -381,36 +212,41 @@ TEST_F(Serve, CapturesThroughTheService) {
   EXPECT_EQ(Command(".23}").status, 200);
 }
 
-// Event streams are bounded, and one whose watcher went away frees its place.
-TEST_F(Serve, EventStreamsGoneFreeTheirPlaces) {
+// Event streams are bounded, and those whose watchers went away free their
+// places at once: sixteen quick reconnects are all let in. The stream's
+// head says "Cache-Control" once.
+TEST_F(Serve, EventStreamsGoneFreeTheirPlacesAtOnce) {
   Emulate();
   Start();
-  auto open = [&] {
+  // The stream's first line (after its head, with -i), and the head's lines.
+  auto open = [&](bool head = false) {
     ChildProcess::Options o;
     o.args = {Which("curl"), "-sSN", base_ + "/v1/events"};
+    if (head) o.args.push_back("-i");
     o.readOutput = true;
     auto watcher = std::make_unique<ChildProcess>(o);
-    const std::optional<std::string> first = watcher->ReadLine(60s);
-    return std::make_pair(std::move(watcher), first.value_or(""));
+    std::vector<std::string> lines;
+    while (auto line = watcher->ReadLine(60s)) {
+      if (!line->empty() && line->back() == '\r') line->pop_back();
+      lines.push_back(*line);
+      if (!head || line->empty()) break;
+    }
+    if (head) lines.push_back(watcher->ReadLine(60s).value_or(""));
+    return std::make_pair(std::move(watcher), lines);
   };
   std::vector<std::unique_ptr<ChildProcess>> watchers;
-  for (int i = 0; i < 16; ++i) {
-    auto [watcher, first] = open();
-    ASSERT_EQ(first, ": talpex events") << i;
+  auto [first, head] = open(true);
+  EXPECT_EQ(head.back(), ": talpex events");
+  EXPECT_EQ(std::count_if(head.begin(), head.end(),
+                          [](const std::string& l) { return l.starts_with("Cache-Control:"); }),
+            1);
+  watchers.push_back(std::move(first));
+  for (int i = 1; i < 16; ++i) {
+    auto [watcher, lines] = open();
+    ASSERT_EQ(lines.at(0), ": talpex events") << i;
     watchers.push_back(std::move(watcher));
   }
-  EXPECT_NE(open().second.find("too many event streams"), std::string::npos);
-  watchers.front()->Signal(SIGKILL);
-  watchers.erase(watchers.begin());
-  // Its place is free once the service has written to it again: each
-  // command is an event for every stream.
-  bool reopened = false;
-  for (auto until = std::chrono::steady_clock::now() + 60s;
-       !reopened && std::chrono::steady_clock::now() < until;) {
-    ASSERT_EQ(Command(".23}").status, 200);
-    reopened = open().second == ": talpex events";
-  }
-  EXPECT_TRUE(reopened);
+  EXPECT_NE(open().second.at(0).find("too many event streams"), std::string::npos);
   // The watchers still there see what is done.
   ASSERT_EQ(Command(".23}").status, 200);
   for (const auto& w : watchers) {
@@ -420,12 +256,23 @@ TEST_F(Serve, EventStreamsGoneFreeTheirPlaces) {
     }
     EXPECT_TRUE(line);
   }
+  // Every watcher goes, and as many come back at once: each place is free
+  // as its connection closes, not at a later write.
+  watchers.clear();
+  const Json again = Client({"streams", base_, "16"});
+  EXPECT_EQ(again["first"], 16) << again;
+  EXPECT_FALSE(again["extra"]) << again;
+  EXPECT_EQ(again["again"], 16) << again;
+  EXPECT_LT(again["seconds"].get<double>(), 2.0) << again;
 }
 
 // Killed with SIGKILL while a command is on the line, the service loses no
-// entry a client saw answered, and starts again on the same journal. A
-// client gone in the middle of a command does not leave the printer in the
-// middle of an exchange.
+// entry a client saw answered, and starts again on the same journal: the
+// command cut off is there, "outcome unknown", in the journal, in the
+// events of a watcher that comes back, and in the answer to a retry with
+// its Idempotency-Key, which does not send it again. A client gone in the
+// middle of a command does not leave the printer in the middle of an
+// exchange.
 TEST_F(Serve, KilledMidCommandAndStartedAgainOnTheSameJournal) {
   // The reply to the command cut off is soon given up, not sent to the
   // service started again.
@@ -438,42 +285,58 @@ TEST_F(Serve, KilledMidCommandAndStartedAgainOnTheSameJournal) {
     answered.push_back(a.json());
   }
   printer_->Hold("\x1b.293}");
-  ChildProcess::Options o;
-  o.args = {Which("curl"),
-            "-sS",
-            "-H",
-            "Content-Type: application/json",
-            "--data-binary",
-            R"({"text": ".293}"})",
-            base_ + "/v1/commands"};
-  o.readOutput = true;
-  auto pending = std::make_unique<ChildProcess>(o);
+  auto pending = Background(CommandArgs(".293}", "cut-1"));
   ASSERT_TRUE(printer_->WaitHeld());
-  EXPECT_EQ(Stop(SIGKILL), 128 + SIGKILL);
   const velto::emu::EmulatorStats before = emulator_->Stats();
+  EXPECT_EQ(Stop(SIGKILL), 128 + SIGKILL);
   printer_->Release();
   pending.reset();
-  for (auto until = std::chrono::steady_clock::now() + 60s;
-       std::chrono::steady_clock::now() < until;) {
-    const velto::emu::EmulatorStats now = emulator_->Stats();
-    if (now.repliesAbandoned + now.hangUps > before.repliesAbandoned + before.hangUps) break;
-    std::this_thread::sleep_for(10ms);
-  }
+  // The port the killed service held is closed: the emulator saw it go.
+  ASSERT_TRUE(emulator_->AwaitStats(
+      [&](const velto::emu::EmulatorStats& s) { return s.hangUps > before.hangUps; }, 60s));
 
   Start();
   const Json entries = Journal();
-  ASSERT_GE(entries.size(), answered.size());
+  ASSERT_EQ(entries.size(), answered.size() + 1);
   for (std::size_t i = 0; i < answered.size(); ++i) {
     EXPECT_EQ(entries[i]["id"], answered[i]["journal"]);
     EXPECT_EQ(entries[i]["command"], answered[i]["command"]);
     EXPECT_EQ(entries[i]["reply"], answered[i]["reply"]);
+    EXPECT_EQ(entries[i]["outcome"], "accepted");
   }
+  const Json cut = entries.back();
+  EXPECT_EQ(cut["command"], ".293}");
+  EXPECT_EQ(cut["outcome"], "outcome unknown");
+  EXPECT_NE(ReadFile(root_ / "service.err").find("outcome unknown"), std::string::npos);
+
+  // A watcher that comes back after the last event it saw hears of it.
+  const std::string seen = std::to_string(answered.back()["journal"].get<int>());
+  auto events = std::make_unique<ChildProcess>(ChildProcess::Options{
+      {Which("curl"), "-sSN", "-H", "Last-Event-ID: " + seen, base_ + "/v1/events"},
+      {},
+      {},
+      true,
+      {}});
+  std::optional<std::string> line;
+  while ((line = events->ReadLine(60s)) && !line->starts_with("data: ")) {
+  }
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Json::parse(line->substr(6))["outcome"], "outcome unknown") << *line;
+  events.reset();
+
+  // The retry is told what the journal knows, and the printer does not
+  // run the command again.
+  const Answer retried = Command(".293}", "cut-1");
+  EXPECT_EQ(retried.status, 500) << retried.body;
+  EXPECT_EQ(retried.json()["results"][0]["outcome"], "outcome unknown");
+  EXPECT_EQ(retried.json()["results"][0]["journal"], cut["id"]);
+  EXPECT_NE(retried.json()["error"].get<std::string>().find("unknown"), std::string::npos);
+  const std::vector<std::string> had = printer_->commands();
+  EXPECT_EQ(std::count(had.begin(), had.end(), "\x1b.293}"), 1);
 
   // A client that goes away while its command is on the line.
   printer_->Hold("\x1b.294}");
-  o.args[6] = base_ + "/v1/commands";
-  o.args[5] = R"({"text": ".294}"})";
-  pending = std::make_unique<ChildProcess>(o);
+  pending = Background(CommandArgs(".294}"));
   ASSERT_TRUE(printer_->WaitHeld());
   pending->Signal(SIGKILL);
   pending.reset();
@@ -483,11 +346,10 @@ TEST_F(Serve, KilledMidCommandAndStartedAgainOnTheSameJournal) {
   // The status's own reply, past the printer's count of commands.
   EXPECT_EQ(next.json()["reply"].get<std::string>().substr(6),
             answered[0]["reply"].get<std::string>().substr(6));
-  const Json after = Journal(answered.back()["journal"]);
+  const Json after = Journal(cut["id"]);
   ASSERT_EQ(after.size(), 2u) << after;
   EXPECT_EQ(after[0]["command"], ".294}");
   EXPECT_EQ(after[0]["outcome"], "accepted");
-  EXPECT_GT(after[0]["id"], answered.back()["journal"]);
   EXPECT_EQ(after[1]["id"], next.json()["journal"]);
 }
 
@@ -678,3 +540,4 @@ TEST_F(Serve, BadRequestsAreTurnedAwayWithAReason) {
 }
 
 }  // namespace
+}  // namespace talpex::serve::testing
