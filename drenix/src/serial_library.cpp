@@ -41,6 +41,7 @@ const SerialLibrary* Load() {
   }
   Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);  // may be missing
   Bind(library, lib.linkFailureText, "CabrixLinkFailure", 8);  // may be missing
+  Bind(library, lib.dropEarlierFrames, "CabrixDropEarlierFrames", 0);  // may be missing
   return &lib;
 }
 
