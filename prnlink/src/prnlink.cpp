@@ -37,6 +37,7 @@ struct Link {
   std::string failure;  // why the last AbrePorta failed (Windows-1252); empty after one that opened
   std::chrono::seconds replyWait{5};
   WakeupChannel wakeups;
+  std::mutex wakeupsMutex;  // the channel's opening and closing, against InterrompeComando
   std::atomic<bool> interrupted{false};  // InterrompeComando: the command under way is given up
   velto::CommandExchange exchange;       // the open link's exchanges, in order
   std::atomic<bool> stderrLines{true};   // AvisosEmStderr
@@ -50,7 +51,10 @@ Link& TheLink() {
 void CloseLocked(Link& link) {
   ECFGetMessageONSerial(0, kId);
   ECFCloseSerial();
-  link.wakeups.close();
+  {
+    std::lock_guard channel(link.wakeupsMutex);
+    link.wakeups.close();
+  }
   link.port = 0;
 }
 
@@ -115,7 +119,12 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
   std::lock_guard lock(link.mutex);
   if (link.port != 0) prnlink::CloseLocked(link);
   link.failure.clear();
-  if (!link.wakeups.open()) {
+  bool opened = false;
+  {
+    std::lock_guard channel(link.wakeupsMutex);
+    opened = link.wakeups.open();
+  }
+  if (!opened) {
     link.failure = "COM" + std::to_string(port) + ": sem canal de aviso do sistema";
     Tell(link, "COM%d: sem canal de aviso do sistema; porta não aberta", port);
     return 0;
@@ -133,7 +142,10 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
     Tell(link, "COM%d a %d baud não pôde ser aberta: %s", port, baud,
                       cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
                                     : velto::Cp1252ToUtf8(cause).c_str());
-    link.wakeups.close();
+    {
+      std::lock_guard channel(link.wakeupsMutex);
+      link.wakeups.close();
+    }
     return 0;
   }
   ECFSetTempoAckSerial(prnlink::kAckSeconds, prnlink::kId);
@@ -237,8 +249,12 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
 
 PRNLINK_API void PRNLINK_CALL InterrompeComando(void) {
   // No lock: the call under way holds it.
-  prnlink::TheLink().interrupted = true;
+  prnlink::Link& link = prnlink::TheLink();
+  link.interrupted = true;
   CabrixCancelWrite();
+  // The wait for the reply ends now, not at its next look.
+  std::lock_guard channel(link.wakeupsMutex);
+  link.wakeups.wake();
 }
 
 PRNLINK_API void PRNLINK_CALL AvisosEmStderr(int ligados) {

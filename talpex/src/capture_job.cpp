@@ -39,12 +39,17 @@ class CommandLineView : public CaptureView {
   void openCaptureView() override {}
   void addCaptureLine(std::string_view) override {}
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
+  // Told when the file is made and again at the end: said once.
   void showEarlierKept(std::string_view keptName) override {
-    if (earlierKept) earlierKept(keptName);
+    if (earlierKept && !toldKept_) earlierKept(keptName);
+    toldKept_ = true;
   }
   std::function<void(std::string_view)> earlierKept;
   void clearStatus() override {}
   void finishCapture() override {}
+
+ private:
+  bool toldKept_ = false;
 };
 
 // The capture file: the day's file the run names, or the one asked for; each
@@ -186,9 +191,11 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   OutputFile file(request.output, hooks.block);
   CaptureState captureState;
   // Asked to stop: the printer stops its reading, and the run ends here as at
-  // the end of the data; no block received is left out of the file.
+  // the end of the data; no block received is left out of the file. Before
+  // the first block there is nothing to keep: no file is made.
   const auto stop = [&] {
     out.interrupted = true;
+    captureState.cancelled = true;
     if (hooks.interrupt) {
       hooks.interrupt();
     } else {
@@ -240,13 +247,14 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   OnInterrupt(nullptr);
   progress.Finish();
 
-  if (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
-      out.end == CaptureEnd::PrinterError)
+  if (!out.file.empty() && (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
+                            out.end == CaptureEnd::PrinterError))
     std::printf("%s\n", out.file.c_str());
   switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
-      return out.interrupted ? kInterrupted : kDone;
+      if (out.file.empty()) std::fprintf(stderr, "talpex: stopped before the first block: no file\n");
+      return out.interrupted ? InterruptCode() : kDone;
     case CaptureEnd::FirstBlockFailed:
     case CaptureEnd::PrinterError:
       std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
