@@ -170,8 +170,7 @@ void CommandExchange::Send(std::string_view command, std::chrono::milliseconds r
   }
 }
 
-Exchanged CommandExchange::Exchange(std::string_view command,
-                                    std::chrono::milliseconds replyTime) {
+Exchanged CommandExchange::Exchange(std::string_view command, std::chrono::milliseconds replyTime) {
   Exchanged result;
   // A reply left over from an earlier exchange is not this command's; a
   // printer that never stops sending them gets no command.

@@ -9,8 +9,8 @@
 #include <cabrix_open_failure.h>
 #include <algorithm>
 #include <atomic>
-#include <cstdarg>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -140,8 +140,8 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
                                         std::to_string(rc) + ")"
                                   : "(" + cause + ")");
     Tell(link, "COM%d a %d baud não pôde ser aberta: %s", port, baud,
-                      cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
-                                    : velto::Cp1252ToUtf8(cause).c_str());
+         cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
+                       : velto::Cp1252ToUtf8(cause).c_str());
     {
       std::lock_guard channel(link.wakeupsMutex);
       link.wakeups.close();
@@ -169,8 +169,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   const std::size_t length = command ? strnlen(command, velto::kMaxCommandLength + 1) : 0;
   if (length == 0 || length > velto::kMaxCommandLength) {
     const std::string limit = "mais de " + std::to_string(velto::kMaxCommandLength) + " caracteres";
-    Tell(link, "comando não enviado: %s",
-                      length == 0 ? "texto vazio" : limit.c_str());
+    Tell(link, "comando não enviado: %s", length == 0 ? "texto vazio" : limit.c_str());
     FailureReply(reply, link.port,
                  length == 0 ? "comando vazio: n\xE3o enviado"
                              : ("comando com " + limit + ": n\xE3o enviado").c_str());
@@ -180,8 +179,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   const velto::Exchanged exchanged =
       link.exchange.Exchange(std::string_view(command, length), link.replyWait);
   if (exchanged.leftovers > 0)
-    Tell(link, "%d resposta(s) atrasada(s) descartada(s) antes do comando",
-                      exchanged.leftovers);
+    Tell(link, "%d resposta(s) atrasada(s) descartada(s) antes do comando", exchanged.leftovers);
   const std::string failure = velto::Cp1252ToUtf8(exchanged.failure);
   switch (exchanged.end) {
     case velto::ExchangeEnd::kReply:
@@ -190,8 +188,9 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
       FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
       return;
     case velto::ExchangeEnd::kOutOfStep: {
-      Tell(link, "COM%d: resposta anterior do ECF ainda pendente, sem eco da sincronia em %lld s; "
-                 "comando não enviado",
+      Tell(link,
+           "COM%d: resposta anterior do ECF ainda pendente, sem eco da sincronia em %lld s; "
+           "comando não enviado",
            link.port, static_cast<long long>(link.replyWait.count()));
       char words[128];
       std::snprintf(words, sizeof words,
@@ -203,12 +202,12 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
     }
     case velto::ExchangeEnd::kNotAcknowledged:
       Tell(link, "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
-                        exchanged.written);
+           exchanged.written);
       FailureReply(reply, link.port, "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)");
       return;
     case velto::ExchangeEnd::kTransmissionFailed:
-      Tell(link, "COM%d: o ECF não confirmou o comando (resultado %d)%s%s",
-                        link.port, exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
+      Tell(link, "COM%d: o ECF não confirmou o comando (resultado %d)%s%s", link.port,
+           exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
       FailureReply(reply, link.port,
                    exchanged.failure.empty()
                        ? "falha na transmiss\xE3o do comando (linha ca\xED"
@@ -229,7 +228,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
       return;
     case velto::ExchangeEnd::kNoReply: {
       Tell(link, "COM%d: sem resposta do ECF em %lld s", link.port,
-                        static_cast<long long>(link.replyWait.count()));
+           static_cast<long long>(link.replyWait.count()));
       char words[64];
       std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
                     static_cast<long long>(link.replyWait.count()));
@@ -240,8 +239,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   const std::string& text = exchanged.reply;
   const std::size_t kept = std::min(text.size(), prnlink::kMaxReply);
   if (kept < text.size()) {
-    Tell(link, "COM%d: resposta de %zu caracteres cortada em %zu", link.port,
-                      text.size(), kept);
+    Tell(link, "COM%d: resposta de %zu caracteres cortada em %zu", link.port, text.size(), kept);
   }
   reply[0] = static_cast<unsigned char>(kept);
   std::memcpy(reply + 1, text.data(), kept);

@@ -63,17 +63,23 @@ class OutputFile : public CaptureFile {
                   : fs::path(output).parent_path()),
         block_(block) {}
 
-  // The day's file never replaces an earlier capture of the day; a file named
-  // with -o is the caller's to replace.
-  std::string keepEarlier(const std::string& name, std::string& keptAs) override {
-    if (output_.empty()) return disk_.keepEarlier(name, keptAs);
+  // The day's file never replaces an earlier capture of the day, nor one
+  // another run is writing; a file named with -o is the caller's to
+  // replace (unless a capture is writing it).
+  std::string create(const std::string& name, std::string& keptAs,
+                     std::string& createdAs) override {
+    if (output_.empty()) {
+      std::string error = Kept(disk_.create(name, keptAs, createdAs));
+      created_ = createdAs;
+      return error;
+    }
     keptAs.clear();
-    return {};
+    createdAs = output_;
+    created_ = output_;
+    return Kept(disk_.createReplacing(fs::path(output_).filename().string()));
   }
-  std::string create(const std::string& name) override {
-    const std::string file = output_.empty() ? name : fs::path(output_).filename().string();
-    created_ = output_.empty() ? name : output_;
-    return Kept(disk_.create(file));
+  std::string pathOf(const std::string& name) const override {
+    return output_.empty() ? disk_.pathOf(name) : output_;
   }
   std::string writeLine(std::string_view line) override {
     std::string error = Kept(disk_.writeLine(line));
@@ -84,6 +90,7 @@ class OutputFile : public CaptureFile {
 
   const std::string& created() const { return created_; }
   const std::string& error() const { return error_; }
+  const DiskCaptureFile& disk() const { return disk_; }
 
  private:
   std::string Kept(std::string error) {
@@ -217,7 +224,11 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   CaptureIo io{exchange, [] {}, view, file, captureState};
   out.end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
   out.file = file.created();
+  out.path = out.file.empty() ? std::string() : file.pathOf(out.file);
   out.fileError = file.error();
+  out.gone = file.disk().gone();
+  out.lines = file.disk().lines();
+  out.bytes = file.disk().bytes();
   for (const std::string& m : view.messages) out.said += (out.said.empty() ? "" : "; ") + m;
   // The printer's error text, as the reply area shows it after three spaces.
   for (const std::string& e : view.errors)
@@ -247,20 +258,40 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   OnInterrupt(nullptr);
   progress.Finish();
 
-  if (!out.file.empty() && (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
-                            out.end == CaptureEnd::PrinterError))
-    std::printf("%s\n", out.file.c_str());
+  // What the file holds, for the messages that end a run with one.
+  const auto kept = [&out] {
+    return std::to_string(out.lines) + (out.lines == 1 ? " block" : " blocks") + " (" +
+           std::to_string(out.bytes) + " bytes)";
+  };
+  if (!out.gone.empty() && out.end != CaptureEnd::FileError) {
+    // A file that is no longer where the run would name it is no result.
+    std::fprintf(stderr, "talpex: %s is no longer there (%s); the capture wrote %s to it\n",
+                 out.path.c_str(), out.gone.c_str(), kept().c_str());
+    return kFileError;
+  }
   switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
-      if (out.file.empty()) std::fprintf(stderr, "talpex: stopped before the first block: no file\n");
+      if (out.file.empty()) {
+        std::fprintf(stderr, "talpex: stopped before the first block: no file was made\n");
+      } else {
+        std::printf("%s\n", out.file.c_str());
+      }
       return out.interrupted ? InterruptCode() : kDone;
-    case CaptureEnd::FirstBlockFailed:
     case CaptureEnd::PrinterError:
+      std::printf("%s\n", out.file.c_str());
+      [[fallthrough]];
+    case CaptureEnd::FirstBlockFailed:
       std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
       return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      std::fprintf(stderr, "talpex: %s: %s\n", out.file.c_str(), out.fileError.c_str());
+      if (out.lines == 0) {
+        std::fprintf(stderr, "talpex: %s could not be written (%s); no block was kept\n",
+                     out.path.c_str(), out.fileError.c_str());
+      } else {
+        std::fprintf(stderr, "talpex: %s could not take every block (%s); %s kept in it\n",
+                     out.path.c_str(), out.fileError.c_str(), kept().c_str());
+      }
       return kFileError;
     case CaptureEnd::Busy:
     case CaptureEnd::NoSuchMode:

@@ -21,9 +21,7 @@ void CatchInterrupt() {
     for (;;) {
       int signal = 0;
       if (sigwait(&set, &signal) != 0) continue;
-      NoteInterrupt(signal == SIGTERM  ? kTerminated
-                    : signal == SIGHUP ? kHungUp
-                                       : kInterrupted);
+      NoteInterrupt(signal == SIGTERM ? kTerminated : signal == SIGHUP ? kHungUp : kInterrupted);
     }
   }).detach();
 }

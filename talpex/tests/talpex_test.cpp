@@ -414,7 +414,9 @@ TEST_F(Talpex, EverySubcommandHasItsHelp) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(std::string("talpex ") + sub), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Example:"), std::string::npos);
-    EXPECT_NE(r.out.find("130  capture interrupted"), std::string::npos);
+    for (const char* code : {"129  capture stopped by SIGHUP", "130  capture stopped by Ctrl-C",
+                             "143  capture stopped by SIGTERM"})
+      EXPECT_NE(r.out.find(code), std::string::npos) << code;
   }
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
