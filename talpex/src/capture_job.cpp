@@ -263,9 +263,10 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
     return std::to_string(out.lines) + (out.lines == 1 ? " block" : " blocks") + " (" +
            std::to_string(out.bytes) + " bytes)";
   };
-  if (!out.gone.empty() && out.end != CaptureEnd::FileError) {
+  if (!out.gone.empty()) {
     // A file that is no longer where the run would name it is no result.
-    std::fprintf(stderr, "talpex: %s is no longer there (%s); the capture wrote %s to it\n",
+    std::fprintf(stderr,
+                 "talpex: %s is no longer there (%s); the capture stopped after writing %s to it\n",
                  out.path.c_str(), out.gone.c_str(), kept().c_str());
     return kFileError;
   }

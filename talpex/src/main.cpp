@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/platform.h"
 #include "capture_job.h"
 #include "command_text.h"
 #include "exit_codes.h"
@@ -330,6 +331,9 @@ int Run(int argc, char** argv) {
 }  // namespace talpex::cli
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) fails a write with its reason instead of
+  // ending the program with no word: the capture keeps its whole lines.
+  talpex::FailWritesPastSizeLimit();
   const int code = talpex::cli::Run(argc, argv);
   if (code == talpex::cli::kNoAnswer) talpex::cli::SpeedHint();
   return code;
