@@ -47,7 +47,9 @@ bool CommandExchange::DropLeftovers(Exchanged& result) {
 }
 
 bool CommandExchange::TakeEcho(std::string_view text, bool& inStep) {
-  if (text != kSpeedProbe) return false;
+  // The printer answers the probe with a text that begins with it (a reply
+  // begins with ".").
+  if (!text.starts_with(kSpeedProbe)) return false;
   // An echo nobody here asked for (another host's) says nothing.
   if (probesOwed_ == 0) return true;
   --probesOwed_;
