@@ -35,6 +35,9 @@ void NoteInterrupt(ExitCode code);
 
 bool StderrIsTerminal();
 
+// Standard input is a terminal (a person typing), not a file or a pipe.
+bool StdinIsTerminal();
+
 // Which device COM port n is on this system, as the help says it.
 const char* PortHelp();
 

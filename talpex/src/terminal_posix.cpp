@@ -30,6 +30,10 @@ bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
 }
 
+bool StdinIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
+}
+
 const char* PortHelp() {
   return "COM port n, 1 to 16 (or COMn): the device CABRIX_COM<n> names, else /dev/ttyS<n-1>";
 }

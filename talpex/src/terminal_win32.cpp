@@ -54,6 +54,11 @@ bool StderrIsTerminal() {
          SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
+bool StdinIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
 const char* PortHelp() {
   return "COM port n, 1 to 16 (or COMn): \\\\.\\COM<n>, or the network port CABRIX_COM<n> names";
 }
