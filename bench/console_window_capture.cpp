@@ -33,7 +33,7 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
-#include "script_dialogs.h"
+#include "scripted_window.h"
 #include "velto/protocol.h"
 
 namespace {
@@ -74,12 +74,7 @@ long ResidentKilobytes() {
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-template <class T>
-T* Find(QWidget& form, const char* name) {
-  T* w = form.findChild<T*>(QString::fromUtf8(name));
-  if (w == nullptr) std::fprintf(stderr, "no control %s\n", name);
-  return w;
-}
+using velto::test::Find;
 
 int Usage() {
   std::fprintf(stderr, "usage: talpex-console-capture instant BLOCKS | com1 BAUD\n");
@@ -110,13 +105,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
-  bench::ScriptDialogs dialogs;
+  velto::test::ScriptDialogs dialogs;
   talpex::shell::TFormECF form(*link, dialogs, talpex::FindCommand);
-  form.show();
-  QApplication::setActiveWindow(&form);
-  QElapsedTimer waited;
-  waited.start();
-  while (!form.isActiveWindow() && waited.elapsed() < 3000) QApplication::processEvents();
+  velto::test::ShowActive(form);
 
   Find<QAbstractButton>(form, "Com1")->setChecked(true);
   Find<QAbstractButton>(form, speed)->setChecked(true);

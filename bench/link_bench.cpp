@@ -53,6 +53,13 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::ConsoleCapture;
+using test::CpuSeconds;
+using test::EmulatorProcess;
+using test::PrepareStateFile;
+using test::RunConsoleCapture;
+using test::SendThroughPrnlink;
 
 constexpr char kId[] = "serial";
 

@@ -39,6 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using test::ChildProcess;
+using test::EmulatorProcess;
 
 struct Settings {
   int roundTrips = 500;

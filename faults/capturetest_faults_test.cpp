@@ -13,14 +13,14 @@ namespace {
 class CaptureTestUnderFaults : public FaultTest {
  protected:
   struct Run {
-    bench::ChildProcess::End end;
+    test::ChildProcess::End end;
     std::string errors;
     double seconds = 0;
   };
   // Runs capturetest in `folder` against COM1.
   Run RunCaptureTest(const fs::path& folder) {
     fs::create_directories(folder);
-    bench::ChildProcess::Options o;
+    test::ChildProcess::Options o;
     o.args = {CAPTURETEST_PROGRAM};
     o.env = {{"CABRIX_COM1", link_.string()},
              {"TMPDIR", folder.string()},
@@ -29,7 +29,7 @@ class CaptureTestUnderFaults : public FaultTest {
     o.folder = folder.string();
     o.errorFile = (root_ / "capturetest.err").string();
     const auto t0 = Clock::now();
-    bench::ChildProcess child(o);
+    test::ChildProcess child(o);
     Run run;
     run.end = child.Wait(120s);
     run.seconds = SecondsSince(t0);
@@ -51,13 +51,13 @@ class CaptureTestUnderFaults : public FaultTest {
 TEST_F(CaptureTestUnderFaults, WrongCheckBytesAndNoiseChangeNoFileOfTheSequence) {
   // The whole sequence twice, some two thousand blocks each: once on a clean
   // line, once on a noisy one; ten seconds or so in all.
-  StartEmulator({}, bench::SequencePrinter(kCoupons), 115200);
+  StartEmulator({}, test::SequencePrinter(kCoupons), 115200);
   const Run clean = RunCaptureTest(root_ / "clean");
   ASSERT_EQ(clean.end.status, 0);
   ASSERT_EQ(clean.errors, "");
   emulator_->Stop();
 
-  StartEmulator({.badCheckEvery = 5, .noiseBytes = 12}, bench::SequencePrinter(kCoupons), 115200);
+  StartEmulator({.badCheckEvery = 5, .noiseBytes = 12}, test::SequencePrinter(kCoupons), 115200);
   const Run noisy = RunCaptureTest(root_ / "noisy");
   EXPECT_EQ(noisy.end.status, 0);
   EXPECT_EQ(noisy.errors, "");
@@ -70,13 +70,13 @@ TEST_F(CaptureTestUnderFaults, WrongCheckBytesAndNoiseChangeNoFileOfTheSequence)
 TEST_F(CaptureTestUnderFaults, ALineThatDropsMidCaptureEndsTheRunInWordsKeepingTheBlocks) {
   // The speed probe is the first exchange; the X reading that opens the
   // first capture gets ten blocks through before the line drops.
-  auto twin = bench::SequencePrinter(kCoupons);
+  auto twin = test::SequencePrinter(kCoupons);
   const std::vector<std::string> x = Blocks(*twin, "\x1b.13#}");
   ASSERT_GT(x.size(), 10u);
   std::string firstTen;
   for (int i = 0; i < 10; ++i) firstTen += x[static_cast<std::size_t>(i)];
 
-  StartEmulator({.dropAfter = 11}, bench::SequencePrinter(kCoupons), 115200);
+  StartEmulator({.dropAfter = 11}, test::SequencePrinter(kCoupons), 115200);
   const Run run = RunCaptureTest(root_ / "run");
   EXPECT_FALSE(run.end.timedOut);
   EXPECT_LT(run.seconds, 10.0);

@@ -48,9 +48,9 @@ inline std::string StderrOf(const std::function<void()>& run) {
 // `coupons` coupons sold: two printers made so are alike in every byte.
 inline std::unique_ptr<emu::Printer> PrinterWithCoupons(int coupons) {
   emu::PrinterOptions o;
-  o.localClock = [] { return bench::September2005(14); };
+  o.localClock = [] { return test::September2005(14); };
   auto printer = emu::MakePrinter(o);
-  bench::SellCoupons(*printer, coupons);
+  test::SellCoupons(*printer, coupons);
   return printer;
 }
 

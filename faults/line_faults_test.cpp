@@ -23,7 +23,7 @@ const std::string kNotSent =
     "da ou porta perdida)}";
 
 std::string Send(std::string_view command) {
-  return bench::SendThroughPrnlink(command);
+  return test::SendThroughPrnlink(command);
 }
 
 // A whole detail tape, captured through the console's capture path and
@@ -36,7 +36,7 @@ TEST_P(FaultsRiddenOut, EveryCaptureHoldsTheWholeTape) {
   StartEmulator(GetParam().faults);
 
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
-  const auto console = bench::RunConsoleCapture(4, "1", "999999", Send, root_);
+  const auto console = test::RunConsoleCapture(4, "1", "999999", Send, root_);
   FechaPorta(1);
   EXPECT_EQ(console.end, talpex::CaptureEnd::EndOfData);
   EXPECT_TRUE(console.messages.empty());
@@ -204,7 +204,7 @@ TEST_F(FaultTest, TheConsoleCaptureEndsInWordsWhenTheLineDrops) {
     return reply;
   };
   const auto t0 = Clock::now();
-  const auto console = bench::RunConsoleCapture(4, "1", "999999", send, root_);
+  const auto console = test::RunConsoleCapture(4, "1", "999999", send, root_);
   // At most one wait for an ACK (2.3 s) and writes that fail at once.
   EXPECT_LT(SecondsSince(t0), 2.3 + 2.0);
   EXPECT_EQ(console.end, talpex::CaptureEnd::PrinterError);

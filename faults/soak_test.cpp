@@ -50,15 +50,15 @@ TEST_F(FaultTest, TenThousandCommandsLoseNoReplyAndLeakNothing) {
   StartEmulator({});
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
   // Warm up, so that what the first commands set up is not taken for a leak.
-  int previous = Counter(bench::SendThroughPrnlink("\x1b.23}"));
-  for (int i = 0; i < 200; ++i) previous = Counter(bench::SendThroughPrnlink("\x1b.23}"));
+  int previous = Counter(test::SendThroughPrnlink("\x1b.23}"));
+  for (int i = 0; i < 200; ++i) previous = Counter(test::SendThroughPrnlink("\x1b.23}"));
   ASSERT_GE(previous, 0);
   const Holdings before = Now();
   const auto t0 = Clock::now();
   int lost = 0;
   for (int i = 0; i < 10000; ++i) {
     // Each reply is the next one: the printer's counter goes up by one.
-    const int counter = Counter(bench::SendThroughPrnlink("\x1b.23}"));
+    const int counter = Counter(test::SendThroughPrnlink("\x1b.23}"));
     if (counter != (previous + 1) % 10000) {
       ++lost;
       ADD_FAILURE() << "command " << i << ": counter " << counter << " after " << previous;
@@ -89,13 +89,13 @@ TEST_F(FaultTest, TenThousandCommandsLoseNoReplyAndLeakNothing) {
 TEST_F(FaultTest, OpeningAndClosingThePortAgainAndAgainLeaksNothing) {
   StartEmulator({});
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
-  ASSERT_TRUE(bench::SendThroughPrnlink("\x1b.23}").starts_with(".+"));
+  ASSERT_TRUE(test::SendThroughPrnlink("\x1b.23}").starts_with(".+"));
   FechaPorta(1);
   const Holdings before = Now();
   for (int i = 0; i < 100; ++i) {
     ASSERT_EQ(AbrePorta(1, 2, 9600), 1) << i;
     if (i % 10 == 0) {
-      ASSERT_TRUE(bench::SendThroughPrnlink("\x1b.23}").starts_with(".+")) << i;
+      ASSERT_TRUE(test::SendThroughPrnlink("\x1b.23}").starts_with(".+")) << i;
     }
     FechaPorta(1);
   }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "velto/utf8.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace fuzz {
@@ -67,35 +69,6 @@ class Reader {
 };
 
 // True when text is well-formed UTF-8 (what the window's text widgets take).
-inline bool IsUtf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1, cp = b & 0x1Fu;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, cp = b & 0x0Fu;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, cp = b & 0x07u;
-    } else {
-      return false;
-    }
-    if (i + n >= text.size()) return false;  // the sequence is cut short
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3Fu);
-    }
-    static constexpr std::uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kLeast[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n + 1;
-  }
-  return true;
-}
+using velto::IsUtf8;
 
 }  // namespace fuzz

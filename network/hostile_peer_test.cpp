@@ -184,7 +184,7 @@ TEST_F(HostilePeer, AResetInTheMiddleOfAReplyEndsTheCommandAtOnce) {
 class HostileProgram : public HostilePeer {
  protected:
   struct Run {
-    bench::ChildProcess::End end;
+    test::ChildProcess::End end;
     std::string out;
     std::string err;
     double seconds = 0;
@@ -192,7 +192,7 @@ class HostileProgram : public HostilePeer {
   };
 
   Run Start(std::vector<std::string> args) {
-    bench::ChildProcess::Options o;
+    test::ChildProcess::Options o;
     o.args = std::move(args);
     o.env = {{"CABRIX_COM1", server_->Url()},
              {"TMPDIR", root_.string()},
@@ -202,7 +202,7 @@ class HostileProgram : public HostilePeer {
     o.readOutput = true;
     o.errorFile = (root_ / "stderr.txt").string();
     const auto t0 = Clock::now();
-    bench::ChildProcess child(o);
+    test::ChildProcess child(o);
     Run run;
     while (auto line = child.ReadLine(60s)) run.out += *line + "\n";
     run.end = child.Wait(60s);
@@ -243,15 +243,15 @@ TEST_F(HostileProgram, TalpexSendSaysAtOnceThatTheConnectionWasLost) {
 // keeps every block and exits 130.
 TEST_F(HostileProgram, CtrlCInASilenceEndsTheCaptureAtOnce) {
   constexpr int kServed = 6;  // the first block's command and five continuations
-  Serve(Kind::kRaw, Mode::kSilent, kServed, false, bench::SequencePrinter(2));
+  Serve(Kind::kRaw, Mode::kSilent, kServed, false, test::SequencePrinter(2));
   const fs::path out = root_ / "tape.txt";
-  bench::ChildProcess::Options o;
+  test::ChildProcess::Options o;
   o.args = {TALPEX_PROGRAM, "--timeout", "5", "capture", "4", "-o", out.string()};
   o.env = {{"CABRIX_COM1", server_->Url()}, {"TMPDIR", root_.string()}};
   o.folder = root_.string();
   o.readOutput = true;
   o.errorFile = (root_ / "stderr.txt").string();
-  bench::ChildProcess child(o);
+  test::ChildProcess child(o);
   ASSERT_TRUE(server_->AwaitHostile());  // the printer has gone silent
   const auto signalled = Clock::now();
   child.Signal(SIGINT);
@@ -297,7 +297,7 @@ TEST_F(HostileProgram, TalpexReductionThatNeverEndsSaysSo) {
 // once acknowledged), and the program says so.
 TEST_F(HostileProgram, CapturetestEndsByOneBlocksDeadline) {
   // The speed probe and the first blocks are served; then frameless bytes.
-  Serve(Kind::kRaw, Mode::kFramelessForever, 8, false, bench::SequencePrinter(2));
+  Serve(Kind::kRaw, Mode::kFramelessForever, 8, false, test::SequencePrinter(2));
   const Run run = Start({CAPTURETEST_PROGRAM});
   Clock::time_point hostile;
   ASSERT_TRUE(server_->AwaitHostile(&hostile));

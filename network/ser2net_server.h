@@ -42,11 +42,11 @@ class Ser2net {
       port_ = FreeLoopbackPort();
       const fs::path config = folder / ("ser2net-" + std::to_string(port_) + ".yaml");
       std::ofstream(config) << Config(device, baud);
-      bench::ChildProcess::Options o;
+      test::ChildProcess::Options o;
       o.args = {SER2NET_PROGRAM, "-n", "-u", "-P", (folder / "ser2net.pid").string(), "-c",
                 config.string()};
       o.errorFile = (folder / "ser2net.err").string();
-      process_ = std::make_unique<bench::ChildProcess>(o);
+      process_ = std::make_unique<test::ChildProcess>(o);
       if (!AwaitListening(std::chrono::seconds(5))) {
         process_->Signal(SIGKILL);
         process_->Wait(std::chrono::seconds(2));
@@ -135,7 +135,7 @@ class Ser2net {
 
   Kind kind_;
   int port_ = 0;
-  std::unique_ptr<bench::ChildProcess> process_;
+  std::unique_ptr<test::ChildProcess> process_;
 };
 
 }  // namespace velto::network

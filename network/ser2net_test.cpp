@@ -30,7 +30,7 @@ using Kind = Ser2net::Kind;
 constexpr const char* kId = "serial";
 
 std::string Send(std::string_view command) {
-  return bench::SendThroughPrnlink(command);
+  return test::SendThroughPrnlink(command);
 }
 
 std::string Pad(std::string text, std::size_t width) {
@@ -165,11 +165,11 @@ TEST_F(NetworkTest, TheConsoleWorksOverTheNetwork) {
 #else
   StartEmulator({}, faults::PrinterWithCoupons(0));
   Serve(Kind::Rfc2217);
-  bench::ChildProcess::Options o;
+  test::ChildProcess::Options o;
   o.args = {CONSOLE_PROBE_PROGRAM};
   o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"CABRIX_COM1", server_->Url()}};
   o.errorFile = (root_ / "console.err").string();
-  bench::ChildProcess console(o);
+  test::ChildProcess console(o);
   const auto end = console.Wait(std::chrono::seconds(60));
   EXPECT_EQ(end.status, 0) << ReadFile(root_ / "console.err");
   EXPECT_EQ(emulator_->Stats().commands, 6u);

@@ -151,6 +151,24 @@ bool DiskCaptureFile::close() {
   return closed;
 }
 
+std::string StreamCaptureFile::create(const std::string& name, std::string& keptAs,
+                                      std::string& createdAs) {
+  keptAs.clear();
+  createdAs = name;
+  WriteBytesAsTheyAre(stream_);
+  return {};
+}
+
+std::string StreamCaptureFile::writeLine(std::string_view line) {
+  std::string text(line);
+  text += kLineEnd;
+  return WriteAll(stream_, text);
+}
+
+bool StreamCaptureFile::close() {
+  return std::fflush(stream_) == 0;
+}
+
 std::string SaveCaptureView(const std::filesystem::path& path, std::span<const std::string> lines) {
   std::string text;
   for (const std::string& line : lines) {

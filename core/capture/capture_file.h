@@ -74,6 +74,20 @@ class DiskCaptureFile : public CaptureFile {
   std::string gone_;
 };
 
+// The capture on a stream that is open already (standard output): the bytes
+// the file would hold. The stream stays open.
+class StreamCaptureFile : public CaptureFile {
+ public:
+  explicit StreamCaptureFile(std::FILE* stream) : stream_(stream) {}
+  std::string create(const std::string& name, std::string& keptAs,
+                     std::string& createdAs) override;
+  std::string writeLine(std::string_view line) override;
+  bool close() override;
+
+ private:
+  std::FILE* stream_;
+};
+
 // The line ending of the capture files and the saved view.
 inline constexpr std::string_view kLineEnd = "\r\n";
 

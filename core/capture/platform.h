@@ -59,4 +59,8 @@ bool CloseHeld(HeldFile file);
 // instead of ending the program with a signal.
 void FailWritesPastSizeLimit();
 
+// Bytes written to an open stream go out as they are (on Windows, no CR is
+// put before each LF).
+void WriteBytesAsTheyAre(std::FILE* stream);
+
 }  // namespace talpex

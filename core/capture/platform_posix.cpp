@@ -154,4 +154,6 @@ void FailWritesPastSizeLimit() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
+void WriteBytesAsTheyAre(std::FILE*) {}
+
 }  // namespace talpex

@@ -13,10 +13,7 @@ class BoundedExchange : public Exchange {
  public:
   BoundedExchange(Exchange& link, CycleView& view) : link_(link), view_(view) {}
   std::string send(std::string_view command) override {
-    if (!FitsSendBuffer(command.size())) {
-      view_.showMessage(TooLongMessage(command.size()));
-      return {};
-    }
+    if (!FitsSendBuffer(command.size(), view_)) return {};
     return link_.send(command);
   }
 
@@ -27,14 +24,12 @@ class BoundedExchange : public Exchange {
 
 }  // namespace
 
-bool FitsSendBuffer(std::size_t length) {
-  return length <= velto::kMaxCommandLength;
-}
-
-std::string TooLongMessage(std::size_t length) {
-  return "O comando tem " + std::to_string(length) + " caracteres, mais do que os " +
-         std::to_string(velto::kMaxCommandLength) +
-         " que podem ser enviados de uma vez. Nada foi enviado.";
+bool FitsSendBuffer(std::size_t length, CycleView& view) {
+  if (length <= velto::kMaxCommandLength) return true;
+  view.showMessage("O comando tem " + std::to_string(length) + " caracteres, mais do que os " +
+                   std::to_string(velto::kMaxCommandLength) +
+                   " que podem ser enviados de uma vez. Nada foi enviado.");
+  return false;
 }
 
 std::string CaptureFlag(int mode, char letter) {
@@ -70,10 +65,7 @@ CycleEnd RunSendCycle(const CommandPage* page, Fields& fields, ConsoleState& sta
   // The send buffer holds velto::kMaxCommandLength characters; a longer
   // command is not sent at all.
   const std::size_t length = texts.commandText.size() + texts.commandTail.size();
-  if (!FitsSendBuffer(length)) {
-    view.showMessage(TooLongMessage(length));
-    return CycleEnd::TooLong;
-  }
+  if (!FitsSendBuffer(length, view)) return CycleEnd::TooLong;
 
   view.showSending(texts.commandText, texts.commandTail);
   texts.replyText = link.send(texts.commandText + texts.commandTail);

@@ -51,10 +51,10 @@ enum class CycleEnd {
   TooLong,          // longer than the send buffer: nothing sent
 };
 
-// True when a command of `length` characters fits the send buffer; when it
-// does not, the message the operator is shown (UTF-8).
-bool FitsSendBuffer(std::size_t length);
-std::string TooLongMessage(std::size_t length);
+// The check of every command the window sends, in a cycle or a capture:
+// true when a command of `length` characters fits the send buffer; when it
+// does not, the view shows the operator why, and nothing may be sent.
+bool FitsSendBuffer(std::size_t length, CycleView& view);
 
 // The simplified-reading flag a capture of `mode` takes: only the
 // fiscal-memory readings (modes 2 and 3) take the composer's letter.

@@ -52,8 +52,8 @@ class CommandLineView : public CaptureView {
   bool toldKept_ = false;
 };
 
-// The capture file: the day's file the run names, or the one asked for; each
-// line written is told to the run's hook.
+// The capture file: the day's file the run names, or the one asked for (on
+// standard output for "-"); each line written is told to the run's hook.
 class OutputFile : public CaptureFile {
  public:
   OutputFile(const std::string& output, const std::function<void(std::size_t)>& block)
@@ -68,6 +68,10 @@ class OutputFile : public CaptureFile {
   // replace (unless a capture is writing it).
   std::string create(const std::string& name, std::string& keptAs,
                      std::string& createdAs) override {
+    if (output_ == kStandardOutput) {
+      created_ = output_;
+      return Kept(stdout_.create(output_, keptAs, createdAs));
+    }
     if (output_.empty()) {
       std::string error = Kept(disk_.create(name, keptAs, createdAs));
       created_ = createdAs;
@@ -82,11 +86,11 @@ class OutputFile : public CaptureFile {
     return output_.empty() ? disk_.pathOf(name) : output_;
   }
   std::string writeLine(std::string_view line) override {
-    std::string error = Kept(disk_.writeLine(line));
+    std::string error = Kept(target().writeLine(line));
     if (error.empty() && block_) block_(line.size() + kLineEnd.size());
     return error;
   }
-  bool close() override { return disk_.close(); }
+  bool close() override { return target().close(); }
 
   const std::string& created() const { return created_; }
   const std::string& error() const { return error_; }
@@ -97,9 +101,14 @@ class OutputFile : public CaptureFile {
     if (!error.empty()) error_ = error;
     return error;
   }
+  CaptureFile& target() {
+    if (output_ == kStandardOutput) return stdout_;
+    return disk_;
+  }
 
   std::string output_;
   DiskCaptureFile disk_;
+  StreamCaptureFile stdout_{stdout};
   const std::function<void(std::size_t)>& block_;
   std::string created_;
   std::string error_;
@@ -141,16 +150,21 @@ std::string Cp1252(const std::string& utf8) {
   return velto::Utf8ToCp1252(utf8).value_or(utf8);
 }
 
+// What the ends of each mode's range are: modes 2 to 5.
+constexpr RangeKind kRangeKinds[] = {RangeKind::Counter, RangeKind::Date, RangeKind::Coo,
+                                     RangeKind::Date};
+
 // The capture page as the operator leaves it before "&Enviar".
-std::string SetUpPage(PageControls& page, const CaptureRequest& request) {
+std::string SetUpPage(PageControls& page, const CaptureRequest& request, RangeNames names = {}) {
   if (request.mode < 1 || request.mode > 5) return "the capture modes are 1 to 5";
   const bool ranged = request.mode != 1;
   if (!ranged && (request.from || request.to)) return "mode 1 (the X reading) takes no range";
   if (request.simplified && request.mode != 2 && request.mode != 3)
     return "--simplified is for the fiscal-memory readings, modes 2 and 3";
-  for (const std::optional<std::string>& t : {request.from, request.to}) {
-    if (t && !velto::Utf8ToCp1252(*t))
-      return "\"" + *t + "\" has no place in the printer's characters";
+  if (ranged) {
+    const RangeKind kind = kRangeKinds[request.mode - 2];
+    if (std::string why = CheckRange(kind, request.from, request.to, names); !why.empty())
+      return why;
   }
   page.click("SN" + std::to_string(request.mode));
   if (request.simplified) page.setChecked("SnSimplicado", true);
@@ -178,9 +192,10 @@ PageControls CapturePage(const ConsoleState& state) {
 
 }  // namespace
 
-std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state) {
+std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state,
+                                RangeNames names) {
   PageControls page = CapturePage(state);
-  return SetUpPage(page, request);
+  return SetUpPage(page, request, names);
 }
 
 CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const ConsoleState& state,
@@ -270,23 +285,28 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
                  out.path.c_str(), out.gone.c_str(), kept().c_str());
     return kFileError;
   }
+  // The file's name on standard output, unless the capture itself went there.
+  const bool toStdout = request.output == kStandardOutput;
   switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
       if (out.file.empty()) {
         std::fprintf(stderr, "talpex: stopped before the first block: no file was made\n");
-      } else {
+      } else if (!toStdout) {
         std::printf("%s\n", out.file.c_str());
       }
       return out.interrupted ? InterruptCode() : kDone;
     case CaptureEnd::PrinterError:
-      std::printf("%s\n", out.file.c_str());
+      if (!toStdout) std::printf("%s\n", out.file.c_str());
       [[fallthrough]];
     case CaptureEnd::FirstBlockFailed:
       std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
       return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      if (out.lines == 0) {
+      if (toStdout) {
+        std::fprintf(stderr, "talpex: standard output could not take every block (%s)\n",
+                     out.fileError.c_str());
+      } else if (out.lines == 0) {
         std::fprintf(stderr, "talpex: %s could not be written (%s); no block was kept\n",
                      out.path.c_str(), out.fileError.c_str());
       } else {

@@ -14,21 +14,28 @@
 #include "exit_codes.h"
 #include "page/page_model.h"
 #include "printer_link.h"
+#include "range_values.h"
 
 namespace talpex::cli {
+
+// The output that stands for standard output ("-o -").
+inline constexpr std::string_view kStandardOutput = "-";
 
 struct CaptureRequest {
   int mode = 1;                     // 1 to 5, the capture page's readings
   std::optional<std::string> from;  // the range fields, as typed (UTF-8)
   std::optional<std::string> to;
   bool simplified = false;  // modes 2 and 3
-  std::string output;       // empty: the day's capture file in the current folder
+  std::string output;       // empty: the day's capture file in the current folder;
+                            // kStandardOutput: standard output
   bool progress = false;    // the progress line on standard error
 };
 
 // Checks the request on the capture page without a printer; empty when all
-// is well, else why not (the page's own range rules included).
-std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state);
+// is well, else why not (the page's own range rules included). A message
+// names the ends of the range so (none: only their values).
+std::string CheckCaptureRequest(const CaptureRequest& request, const ConsoleState& state,
+                                RangeNames names = {});
 
 // What a capture tells as it goes, and asks between two blocks.
 struct CaptureHooks {
@@ -61,7 +68,7 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
 // Runs the capture. Ctrl-C (once CatchInterrupt was called) stops it between
 // two blocks: the printer is told to stop its reading (ESC ".41N}") and every
 // block received stays in the file. Prints the file's path on standard output
-// when a file was written.
+// when a file was written (the capture itself when it goes there).
 ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const ConsoleState& state);
 
 }  // namespace talpex::cli

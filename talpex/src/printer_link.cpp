@@ -19,13 +19,6 @@ namespace {
 constexpr char kEsc = '\x1b';
 constexpr const char* kSerialId = "SERIAL";
 
-// A command as the exchange log shows it: without its ESC, secrets masked.
-std::string Shown(std::string_view command) {
-  std::string text = velto::MaskSecrets(command);
-  if (!text.empty() && text.front() == kEsc) text.erase(0, 1);
-  return velto::Cp1252ToUtf8(text);
-}
-
 }  // namespace
 
 ReplyKind KindOf(std::string_view reply) {
@@ -64,7 +57,7 @@ bool PrinterLink::Open(const LinkOptions& options) {
 }
 
 std::string PrinterLink::Send(std::string_view command) {
-  if (options_.verbose) std::fprintf(stderr, "> %s\n", Shown(command).c_str());
+  if (options_.verbose) std::fprintf(stderr, "> %s\n", ShownCommand(command).c_str());
   std::string text = link_.send(std::string(command));
   if (options_.verbose) std::fprintf(stderr, "< %s\n", velto::Cp1252ToUtf8(text).c_str());
   return text;
@@ -72,6 +65,12 @@ std::string PrinterLink::Send(std::string_view command) {
 
 void PrinterLink::Interrupt() {
   InterrompeComando();
+}
+
+std::string ShownCommand(std::string_view command) {
+  std::string text = velto::MaskSecrets(command);
+  if (!text.empty() && text.front() == kEsc) text.erase(0, 1);
+  return velto::Cp1252ToUtf8(text);
 }
 
 std::string ForTerminal(std::string_view cp1252, bool raw) {

@@ -52,6 +52,10 @@ class PrinterLink {
   bool open_ = false;
 };
 
+// A command (ESC first, Windows-1252) as talpex shows it and the service
+// journals it: without its ESC, the technician password masked, UTF-8.
+std::string ShownCommand(std::string_view command);
+
 // A text of the printer (Windows-1252) for a terminal: UTF-8, or the bytes
 // as they came with raw.
 std::string ForTerminal(std::string_view cp1252, bool raw);

@@ -166,15 +166,8 @@ std::string CheckReadingType(int command, const std::string& type, const Console
   return error;
 }
 
-std::string CheckReductionRange(const std::string& from, const std::string& to) {
-  for (const std::string& t : {from, to}) {
-    const std::string digits = Selection(t);
-    if (digits.empty() || digits.size() > 6 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      return "\"" + t + "\" is neither a reduction counter nor a date (ddmmyy or dd/mm/yy)";
-    }
-  }
-  return {};
+std::string CheckReductionRange(const std::string& from, const std::string& to, RangeNames names) {
+  return CheckRange(RangeKind::CounterOrDate, from, to, names);
 }
 
 Reading ReadTotals(const SendFn& send, const std::string& type, const ConsoleState& state) {

@@ -12,6 +12,7 @@
 #include "exit_codes.h"
 #include "page/page_model.h"
 #include "printer_link.h"
+#include "range_values.h"
 
 namespace talpex::cli {
 
@@ -52,6 +53,9 @@ ExitCode RunReduction(PrinterLink& link, const std::string& from, const std::str
 // Checks the parts of a reading that need no printer; empty when all is
 // well, else why not. Used before the port is opened.
 std::string CheckReadingType(int command, const std::string& type, const ConsoleState& state);
-std::string CheckReductionRange(const std::string& from, const std::string& to);
+// from and to: both reduction counters or both dates; a message names them
+// so (none: only their values).
+std::string CheckReductionRange(const std::string& from, const std::string& to,
+                                RangeNames names = {});
 
 }  // namespace talpex::cli

@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 using talpex::testing::Lines;
 using talpex::testing::Outcome;
 using talpex::testing::Talpex;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 using velto::test::ReadFile;
 using Clock = std::chrono::steady_clock;
 
@@ -36,7 +36,7 @@ class CaptureFiles : public Talpex {
  protected:
   // The whole tape a capture of mode 4 gives, from a twin of the printer.
   std::string WholeTape(int coupons) {
-    Serve(velto::bench::SequencePrinter(coupons));
+    Serve(velto::test::SequencePrinter(coupons));
     const fs::path whole = root_ / "whole.txt";
     const Outcome r = Run({"capture", "4", "-o", whole.string()});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -75,7 +75,7 @@ TEST_F(CaptureFiles, TwoCapturesInOneFolderEachNameTheirOwnFile) {
   Serve(Twin(), /*pace=*/true);
   velto::emu::EmulatorOptions options;
   options.linkPath = (root_ / "COM2").string();
-  auto second = std::make_unique<velto::emu::Emulator>(velto::bench::SequencePrinter(1), options);
+  auto second = std::make_unique<velto::emu::Emulator>(velto::test::SequencePrinter(1), options);
   second->Start();
   setenv("CABRIX_COM2", options.linkPath.c_str(), 1);
   const fs::path folder = root_ / "day";
@@ -184,7 +184,7 @@ TEST_F(CaptureFiles, AStopEndsTheRunAtOnceInEveryPhase) {
 TEST_F(CaptureFiles, AFullDiskOrASizeLimitKeepsTheWholeBlocks) {
   const std::string whole = WholeTape(40);
   ASSERT_GT(whole.size(), 20000u);
-  Serve(velto::bench::SequencePrinter(40));
+  Serve(velto::test::SequencePrinter(40));
   const fs::path small = root_ / "small";
   fs::create_directories(small);
   const fs::path copy = root_ / "copy.txt";
@@ -212,7 +212,7 @@ TEST_F(CaptureFiles, AFullDiskOrASizeLimitKeepsTheWholeBlocks) {
     if (!fs::exists(way.args.front())) {
       GTEST_SKIP() << way.args.front() << " is missing: " << way.name << " is not proven here";
     }
-    Serve(velto::bench::SequencePrinter(40));
+    Serve(velto::test::SequencePrinter(40));
     fs::remove(copy);
     ChildProcess::Options o = Program({}, root_);
     o.args = way.args;

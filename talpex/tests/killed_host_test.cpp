@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 
 // Trials for each signal: enough to catch a fault that shows once in ten.
 constexpr int kTrials = 20;
@@ -47,9 +47,9 @@ class KilledHost : public talpex::testing::Talpex, public ::testing::WithParamIn
   // signal can come while a frame is on the line.
   void SetUp() override {
     Talpex::SetUp();
-    Serve(velto::bench::SequencePrinter(8), /*pace=*/true, /*baud=*/115200);
+    Serve(velto::test::SequencePrinter(8), /*pace=*/true, /*baud=*/115200);
   }
-  velto::bench::ChildProcess::Options At115200(std::vector<std::string> args) {
+  velto::test::ChildProcess::Options At115200(std::vector<std::string> args) {
     args.insert(args.begin(), {"--baud", "115200"});
     return Program(std::move(args), root_);
   }

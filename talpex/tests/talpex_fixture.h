@@ -67,13 +67,13 @@ class Talpex : public ::testing::Test {
   }
 
   static std::unique_ptr<velto::emu::Printer> Twin() {
-    return velto::bench::SequencePrinter(kCoupons);
+    return velto::test::SequencePrinter(kCoupons);
   }
 
-  velto::bench::ChildProcess::Options Program(std::vector<std::string> args,
+  velto::test::ChildProcess::Options Program(std::vector<std::string> args,
                                               const std::filesystem::path& folder = {}) {
     args.insert(args.begin(), TALPEX_PROGRAM);
-    velto::bench::ChildProcess::Options o;
+    velto::test::ChildProcess::Options o;
     o.args = std::move(args);
     o.folder = folder.string();
     o.readOutput = true;
@@ -81,7 +81,7 @@ class Talpex : public ::testing::Test {
     return o;
   }
 
-  Outcome Finish(velto::bench::ChildProcess& child) {
+  Outcome Finish(velto::test::ChildProcess& child) {
     Outcome r;
     while (auto line = child.ReadLine(std::chrono::seconds(60))) r.out += *line + "\n";
     r.status = child.Wait(std::chrono::seconds(60)).status;
@@ -90,7 +90,7 @@ class Talpex : public ::testing::Test {
   }
 
   Outcome Run(std::vector<std::string> args, const std::filesystem::path& folder = {}) {
-    velto::bench::ChildProcess child(Program(std::move(args), folder));
+    velto::test::ChildProcess child(Program(std::move(args), folder));
     return Finish(child);
   }
 

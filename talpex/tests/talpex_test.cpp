@@ -39,7 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 
 using velto::test::ReadFile;
 
@@ -209,7 +209,7 @@ TEST_F(Talpex, EachCaptureModeMatchesTheConsolesCapture) {
     QuietView view;
     talpex::DiskCaptureFile file(folder / "console");
     talpex::CaptureState state;
-    talpex::CaptureIo io{velto::bench::SendThroughPrnlink, [] {}, view, file, state};
+    talpex::CaptureIo io{velto::test::SendThroughPrnlink, [] {}, view, file, state};
     const std::string flag = c.mode == 2 || c.mode == 3 ? "N" : "";
     ASSERT_EQ(talpex::CaptureToFile(c.mode, flag, fields, io), talpex::CaptureEnd::EndOfData);
     FechaPorta(1);
@@ -303,7 +303,7 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
       {{"send", std::string(1198, '1') + "}"}, 2, "1200"},
       {{"--baud", "1234", "send", ".23}"}, 2, "1234"},
       {{"capture", "1", "--from", "1"}, 2, "no range"},
-      {{"capture", "4", "--from", "abc"}, 2, "range"},
+      {{"capture", "4", "--from", "abc"}, 2, "COO"},
       {{"reduction", "--from", "x"}, 2, "reduction counter"},
       {{"--port", "2", "send", ".23}"}, 4, portFailure.c_str()},
       {{"--port", "2", "discover"}, 4, portFailure.c_str()},
@@ -326,6 +326,98 @@ TEST_F(Talpex, EachFailureHasItsExitCode) {
   EXPECT_NE(late.err.find("no answer"), std::string::npos) << late.err;
 }
 
+// A value that cannot be what its option asks for is refused before the port
+// is opened, in one line that names the option and the form it takes.
+TEST_F(Talpex, OptionValuesAreCheckedBeforeAnythingIsSent) {
+  Serve();
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // the whole line after "talpex: "
+  };
+  const Case cases[] = {
+      {{"capture", "3", "--from", "32/13/26"},
+       "--from: \"32/13/26\" is not a date that exists (dd/mm/yy)"},
+      {{"capture", "5", "--from", "01/02/25", "--to", "29/02/25"},
+       "--to: \"29/02/25\" is not a date that exists (dd/mm/yy)"},
+      {{"capture", "3", "--from", "1/2/25"}, "--from: \"1/2/25\" is not a date (dd/mm/yy)"},
+      {{"capture", "4", "--from", "abc"}, "--from: \"abc\" is not a COO (0 to 999999)"},
+      {{"capture", "2", "--to", "12345"}, "--to: \"12345\" is not a reduction counter (0 to 9999)"},
+      {{"reduction", "--from", "abc"},
+       "--from: \"abc\" is neither a reduction counter (0 to 9999) nor a date (dd/mm/yy)"},
+      {{"reduction", "--from", "31/04/26", "--to", "01/05/26"},
+       "--from: \"31/04/26\" is not a date that exists (dd/mm/yy)"},
+      {{"reduction", "--from", "0001", "--to", "01/05/26"},
+       "--from, --to: one end is a reduction counter and the other a date; give both as "
+       "counters or both as dates"},
+      {{"--port", "17", "send", ".23}"},
+       "--port: Value 17 not in range 1 to 16 (see talpex --help)"},
+      {{"--timeout", "abc", "send", ".23}"},
+       "--timeout: Value abc not in range 1 to 99 (see talpex --help)"},
+      {{"capture", "9"}, "MODE: Value 9 not in range 1 to 5 (see talpex --help)"},
+      // The last of --qx and --no-qx holds.
+      {{"--qx", "--no-qx", "totals", "M"}, "type M is only for the QX line (--qx)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const Outcome r = Run(c.args, root_);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "talpex: " + c.said + "\n");
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(printer_->commands(), std::vector<std::string>{});
+}
+
+// A word that names no subcommand is said back, with the subcommand meant
+// when one is near.
+TEST_F(Talpex, AMistypedSubcommandIsNamedWithTheNearest) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"sned", ".23}"}, "\"sned\" is not a subcommand; did you mean \"send\"?"},
+      {{"--port", "2", "captur", "1"}, "\"captur\" is not a subcommand; did you mean \"capture\"?"},
+      {{"tot", "1"}, "\"tot\" is not a subcommand; did you mean \"totals\"?"},
+      {{"--baud", "19200", "dsicover"},
+       "\"dsicover\" is not a subcommand; did you mean \"discover\"?"},
+      {{"print", "x"},
+       "\"print\" is not a subcommand: send, totals, status, tables, reduction, capture, "
+       "discover or serve"},
+      {{}, "A subcommand is required"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    const Outcome r = Run(c.args, root_);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "talpex: " + c.said + " (see talpex --help)\n");
+  }
+}
+
+// "-o -": the capture's bytes on standard output, as the file would hold
+// them, and nothing else there; a standard output that cannot be written
+// fails as a file would.
+TEST_F(Talpex, CaptureWithOutputDashGoesToStandardOutput) {
+  Serve();
+  const Outcome piped = Run({"capture", "4", "--from", "1", "--to", "15", "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  Serve();
+  const fs::path file = root_ / "tape.txt";
+  ASSERT_EQ(Run({"capture", "4", "--from", "1", "--to", "15", "-o", file.string()}).status, 0);
+  EXPECT_GT(Lines(ReadFile(file)).size(), 1u);
+  EXPECT_EQ(piped.out, ReadFile(file));
+  EXPECT_FALSE(fs::exists(root_ / "-"));
+
+  Serve();
+  ChildProcess::Options o = Program({});
+  o.args = {"/bin/sh", "-c", std::string(TALPEX_PROGRAM) + " capture 4 -o - >/dev/full"};
+  ChildProcess child(o);
+  const Outcome full = Finish(child);
+  EXPECT_EQ(full.status, 5) << full.err;
+  EXPECT_EQ(full.err.rfind("talpex: standard output: ", 0), 0u) << full.err;
+  EXPECT_EQ(Lines(full.err).size(), 1u) << full.err;
+}
+
 // --help of every subcommand: what it does, an example, the exit codes.
 TEST_F(Talpex, EverySubcommandHasItsHelp) {
   for (const char* sub :
@@ -339,6 +431,15 @@ TEST_F(Talpex, EverySubcommandHasItsHelp) {
                              "143  capture stopped by SIGTERM"})
       EXPECT_NE(r.out.find(code), std::string::npos) << code;
   }
+  // QX is the default, and the help shows no value of a flag.
+  const Outcome help = Run({"--help"});
+  EXPECT_NE(help.out.find("--qx                        a printer of the QX line (the default)\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_NE(help.out.find("--no-qx                     a printer outside the QX line\n"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(help.out.find("{false}"), std::string::npos) << help.out;
   const Outcome version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("talpex ", 0), 0u);
@@ -370,8 +471,13 @@ TEST_F(Talpex, RepliesAreUtf8UnlessRaw) {
   const std::string bad = ".01" + std::string(10, 'x') + "}";
   EXPECT_NE(Run({"send", bad}).out.find("inv\xC3\xA1lido}"), std::string::npos);
   EXPECT_NE(Run({"--raw", "send", bad}).out.find("inv\xE1lido}"), std::string::npos);
-  // Raw texts go out as they are: "\xC9" is "É" in Windows-1252, not UTF-8.
-  EXPECT_EQ(Run({"send", "\xC9"}).status, 2);
+  // Raw texts go out as they are: "\xC9" is "É" in Windows-1252 and Latin-1,
+  // not UTF-8; without --raw it is refused as not UTF-8, --raw named.
+  const Outcome latin1 = Run({"send", ".29\xC9}"});
+  EXPECT_EQ(latin1.status, 2);
+  EXPECT_EQ(latin1.err,
+            "talpex: \".29\\xC9}\": not UTF-8 text; --raw sends its bytes as they are "
+            "(Windows-1252)\n");
   EXPECT_NE(Run({"--raw", "send", ".29\xC9}"}).out.find(".-"), std::string::npos);
 }
 

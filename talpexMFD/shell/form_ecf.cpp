@@ -242,10 +242,8 @@ void TFormECF::BtEnviaClick() {
 // more is waited for: what it still sends goes out behind the exchange
 // under way.
 std::string TFormECF::sendDuringCapture(std::string_view command) {
-  if (!FitsSendBuffer(command.size())) {
-    showMessage(QString::fromStdString(TooLongMessage(command.size())));
-    return {};
-  }
+  CycleWindow view(*this);
+  if (!FitsSendBuffer(command.size(), view)) return {};
   std::string text(command);
   if (state_.captureCancelled) {
     runner_->sendLater(std::move(text));

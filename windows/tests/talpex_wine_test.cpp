@@ -109,8 +109,8 @@ void ACouponSoldBySendLinesShowsInTheTotals() {
           "the coupon counter by one");
 }
 
-// The detail tape of the coupon sold (Ctrl-C during a capture:
-// talpex_interrupt_under_wine.sh).
+// The detail tape of the coupon sold, into a file and on standard output
+// (Ctrl-C during a capture: talpex_interrupt_under_wine.sh).
 void ACaptureWritesTheTape() {
   const std::string whole = kWork + "\\whole.txt";
   const Outcome o = Run("capture 4 -o whole.txt");
@@ -120,6 +120,10 @@ void ACaptureWritesTheTape() {
   Check(LineCount(all) > 10, "the file holds the detail tape");
   Check(all.find("\r\n") != std::string::npos && all.find("\r\r\n") == std::string::npos,
         "its lines end with CR LF");
+  // "-o -": the same bytes on standard output (no CR put before each LF).
+  const Outcome piped = Run("capture 4 -o -");
+  CheckCode(piped, 0, "capture 4 -o - ends with 0");
+  Check(piped.out == all, "and standard output holds the file's bytes, nothing else");
 }
 
 void EachFailureHasItsExitCode() {

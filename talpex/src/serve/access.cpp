@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "api.h"
 #include "listen_address.h"
 
 namespace talpex::serve {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "api.h"
+#include "api_messages.h"
 
 namespace talpex::serve {
 

@@ -233,7 +233,7 @@ ApiResponse Api::Commands(const ApiRequest& request) {
     const Exchanged x =
         parts_.line.Exchange(command, request.client, request.method + " " + request.path);
     Json result;
-    result["command"] = Logged(command);
+    result["command"] = cli::ShownCommand(command);
     result["reply"] = velto::Cp1252ToUtf8(x.reply);
     result["accepted"] = x.kind == ReplyKind::Accepted;
     result["journal"] = x.journalId;

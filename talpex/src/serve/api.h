@@ -1,18 +1,13 @@
-// The service's HTTP API without the HTTP: a request as its method, path,
-// query, body and the few headers that matter, and the answer to it. Routes,
-// the checks of every request and the JSON of every answer live here; the
-// server (http_server.cpp) only carries them.
+// The service's HTTP API without the HTTP: the answer to each request
+// (api_messages.h). Routes, the checks of every request and the JSON of every
+// answer live here; the server (http_server.cpp) only carries them.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
 #include <string>
 #include <utility>
-#include <vector>
 
+#include "api_messages.h"
 #include "captures.h"
 #include "events.h"
 #include "journal.h"
@@ -20,25 +15,6 @@
 #include "line_owner.h"
 
 namespace talpex::serve {
-
-struct ApiRequest {
-  std::string method;  // "GET", "POST" ...
-  std::string path;    // "/v1/commands", without the query
-  std::map<std::string, std::string> query;
-  std::string body;
-  std::map<std::string, std::string> headers;  // names in lower case
-  std::string client;                          // the client's address
-};
-
-struct ApiResponse {
-  int status = 200;
-  std::string contentType = "application/json";
-  std::string body;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::filesystem::path file;        // when set, the body is this file's content
-  std::shared_ptr<Watcher> watcher;  // when set, the body is this event stream
-  std::function<void()> closed;      // told when the stream has ended
-};
 
 // What the service was started with, for the health answer.
 struct LineSettings {

@@ -3,15 +3,8 @@
 #include <stdexcept>
 
 #include "velto/cp1252.h"
-#include "velto/secret_mask.h"
 
 namespace talpex::serve {
-
-std::string Logged(std::string_view command) {
-  std::string text = velto::MaskSecrets(command);
-  if (!text.empty() && text.front() == '\x1b') text.erase(0, 1);
-  return velto::Cp1252ToUtf8(text);
-}
 
 const char* OutcomeOf(ReplyKind kind) {
   switch (kind) {
@@ -33,7 +26,7 @@ Exchanged JournaledLine::Exchange(std::string_view command, const std::string& c
   JournalEntry entry;
   entry.client = client;
   entry.source = source;
-  entry.command = Logged(command);
+  entry.command = cli::ShownCommand(command);
   entry.reply = velto::Cp1252ToUtf8(x.reply);
   entry.outcome = OutcomeOf(x.kind);
   try {

@@ -28,10 +28,6 @@ struct Exchanged {
 // "accepted", "refused" or "no answer".
 const char* OutcomeOf(ReplyKind kind);
 
-// A command (ESC first, Windows-1252) as the journal, the answers and the
-// events show it: without its ESC, the technician password masked, UTF-8.
-std::string Logged(std::string_view command);
-
 class JournaledLine {
  public:
   JournaledLine(SendFn send, Journal& journal, EventHub& events)

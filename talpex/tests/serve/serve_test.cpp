@@ -32,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 
 using velto::test::ReadFile;
 
@@ -72,7 +72,7 @@ class Serve : public ::testing::Test {
 
   void Emulate(bool pace = false, int coupons = 2,
                std::chrono::milliseconds ackTimeout = std::chrono::milliseconds(2000)) {
-    auto watched = std::make_unique<WatchedPrinter>(velto::bench::SequencePrinter(coupons));
+    auto watched = std::make_unique<WatchedPrinter>(velto::test::SequencePrinter(coupons));
     printer_ = watched.get();
     velto::emu::EmulatorOptions o;
     o.linkPath = link_.string();

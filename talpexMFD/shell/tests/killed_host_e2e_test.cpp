@@ -32,12 +32,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using talpex::testing::WatchedPrinter;
-using velto::bench::ChildProcess;
+using velto::test::ChildProcess;
 
 TEST(KilledHostConsole, TheWindowShowsEachCommandsOwnReply) {
   velto::test::TestFolder folder{"talpex-console-killed-host"};
   const std::string link = (folder.path() / "COM1").string();
-  auto watched = std::make_unique<WatchedPrinter>(velto::bench::SequencePrinter(8));
+  auto watched = std::make_unique<WatchedPrinter>(velto::test::SequencePrinter(8));
   WatchedPrinter& printer = *watched;
   velto::emu::EmulatorOptions options;
   options.linkPath = link;

@@ -1,11 +1,11 @@
 // talpex-console-probe: the console's window, as the program builds it, over
 // the command-link library, driven by a short script instead of an
 // operator: open COM1 at 9600 baud, send a few commands, close the window.
-// The benchmark runs it (offscreen) to read the console's peak memory; the
-// console itself reads no command line and has no scripted mode.
+// The network tests run it (offscreen) to see the window work over ser2net,
+// the benchmark to read the console's peak memory; the console itself reads
+// no command line and has no scripted mode.
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QWidget>
 #include <cstdio>
@@ -14,16 +14,11 @@
 #include "dialogs.h"
 #include "form_ecf.h"
 #include "link/prnlink_link.h"
-#include "script_dialogs.h"
+#include "scripted_window.h"
 
 namespace {
 
-template <class T>
-T* Find(QWidget& form, const char* name) {
-  T* w = form.findChild<T*>(QString::fromUtf8(name));
-  if (w == nullptr) std::fprintf(stderr, "no control %s\n", name);
-  return w;
-}
+using velto::test::Find;
 
 bool Click(QWidget& form, const char* name) {
   auto* button = Find<QAbstractButton>(form, name);
@@ -38,15 +33,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Talpex MFD"));
   talpex::PrnLink link;
-  bench::ScriptDialogs dialogs;
+  velto::test::ScriptDialogs dialogs;
   int failures = 0;
   {
     talpex::shell::TFormECF form(link, dialogs, talpex::FindCommand);
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QElapsedTimer waited;
-    waited.start();
-    while (!form.isActiveWindow() && waited.elapsed() < 3000) QApplication::processEvents();
+    velto::test::ShowActive(form);
 
     Find<QAbstractButton>(form, "Com1")->setChecked(true);
     Find<QAbstractButton>(form, "v1")->setChecked(true);  // 9600

@@ -8,7 +8,7 @@
 
 #include "printer/printer.h"
 
-namespace velto::bench {
+namespace velto::test {
 
 // Sells `coupons` coupons of `items` items each through the printer's own
 // command side. Throws std::runtime_error when the printer refuses one.
@@ -27,4 +27,4 @@ std::unique_ptr<velto::emu::Printer> SequencePrinter(int coupons, int items = 3)
 // Civil seconds (the printer's clock) at 10:00 of a day of September 2005.
 std::int64_t September2005(unsigned day);
 
-}  // namespace velto::bench
+}  // namespace velto::test

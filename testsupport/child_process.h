@@ -1,6 +1,7 @@
-// Programs the benchmark starts: the printer emulator, the capture test
-// driver, the scripted console. Each runs as a process of its own, so that
-// its CPU and memory are its own and not the benchmark's.
+// Programs a test or a benchmark starts as its user would: talpex, the
+// printer emulator, the capture test driver, the scripted console, ser2net.
+// Each runs as a process of its own, so that its exit status, its output and
+// its CPU and memory are its own and not the caller's.
 #pragma once
 
 #include <sys/resource.h>
@@ -12,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace velto::bench {
+namespace velto::test {
 
 class ChildProcess {
  public:
@@ -53,4 +54,4 @@ class ChildProcess {
 // CPU seconds (user + system) of a resource usage record.
 double CpuSeconds(const rusage& usage);
 
-}  // namespace velto::bench
+}  // namespace velto::test

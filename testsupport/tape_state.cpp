@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace velto::bench {
+namespace velto::test {
 namespace {
 
 std::string Pad(std::string text, std::size_t width) {
@@ -83,4 +83,4 @@ std::unique_ptr<velto::emu::Printer> SequencePrinter(int coupons, int items) {
   return ForSequence("", coupons, items);
 }
 
-}  // namespace velto::bench
+}  // namespace velto::test

@@ -1,5 +1,5 @@
-// The printer emulator as a process of its own (velto-emu from the
-// benchmark's folder), serving a pseudo-terminal behind a link, its
+// The printer emulator as a process of its own (velto-emu from the folder
+// given, the caller's own), serving a pseudo-terminal behind a link, its
 // statistics asked for with SIGUSR1.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "child_process.h"
 
-namespace velto::bench {
+namespace velto::test {
 
 class EmulatorProcess {
  public:
@@ -35,4 +35,4 @@ class EmulatorProcess {
   bool stopped_ = false;
 };
 
-}  // namespace velto::bench
+}  // namespace velto::test

@@ -4,7 +4,7 @@
 #include "link/prnlink_link.h"
 #include "page/page_controls.h"
 
-namespace velto::bench {
+namespace velto::test {
 namespace {
 
 // The capture page's range fields, with the boxes they show among the run's.
@@ -61,4 +61,4 @@ std::string SendThroughPrnlink(std::string_view command) {
   return talpex::PrnLink().send(std::string(command));
 }
 
-}  // namespace velto::bench
+}  // namespace velto::test

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace velto::bench {
+namespace velto::test {
 
 using namespace std::chrono_literals;
 
@@ -58,4 +58,4 @@ std::uint64_t EmulatorProcess::WireBytes() {
   return s["bytes-in"] + s["bytes-out"];
 }
 
-}  // namespace velto::bench
+}  // namespace velto::test

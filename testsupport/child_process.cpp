@@ -12,7 +12,7 @@
 
 extern char** environ;
 
-namespace velto::bench {
+namespace velto::test {
 
 ChildProcess::ChildProcess(const Options& options) {
   std::vector<std::string> vars;
@@ -111,4 +111,4 @@ double CpuSeconds(const rusage& u) {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-}  // namespace velto::bench
+}  // namespace velto::test

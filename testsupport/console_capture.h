@@ -11,7 +11,7 @@
 
 #include "capture/capture_run.h"
 
-namespace velto::bench {
+namespace velto::test {
 
 struct ConsoleCapture {
   talpex::CaptureEnd end = talpex::CaptureEnd::Busy;
@@ -34,4 +34,4 @@ ConsoleCapture RunConsoleCapture(int mode, std::string_view first, std::string_v
 // the toolkit's one command link over prnlink.
 std::string SendThroughPrnlink(std::string_view command);
 
-}  // namespace velto::bench
+}  // namespace velto::test
