@@ -3,12 +3,14 @@
 // the line's speed. Prints one table.
 //
 //   talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only] [--idle-only]
+//                [--open-only]
 //
 // Besides the paced measurements, whole detail tapes of two sizes are
 // captured from an emulator that does not pace its output, each capture in
 // a process of its own for its peak memory: through the console's window,
 // through the console's capture path without the window, and through drenix.
-// --big-only runs only those; --idle-only only the CPU of an open idle link.
+// --big-only runs only those; --idle-only only the CPU of an open idle link;
+// --open-only only the opening of the port on a quiet line.
 //
 // The emulator runs as a process of its own (velto-emu, beside this
 // program), so that the CPU measured here is the host's alone: this
@@ -72,6 +74,7 @@ struct Settings {
   bool quick = false;
   bool bigOnly = false;
   bool idleOnly = false;  // only the CPU of an open idle link
+  bool openOnly = false;  // only the opening on a quiet line
   // Coupons on the detail tapes captured unpaced (two sizes), and the blocks
   // of the window's capture over a link that answers at once.
   std::vector<int> bigSizes = {2000, 10000};
@@ -239,6 +242,43 @@ void RoundTripRows(EmulatorProcess& emu, int baud, int count, int repeats, std::
          Met(bestExcess * 1000 <= 3.0)});
   }
   FechaPorta(1);
+}
+
+// The port opened on a quiet line (nothing left on it by another program),
+// its first command, and closed again, as every run of talpex does: what the
+// opening costs, and what the first command costs above its wire time.
+void OpenRows(EmulatorProcess& emu, int baud, int count, std::vector<Row>& rows) {
+  double opening = 0, worstOpening = 0, excess = 0, wire = 0, drenixOpening = 0;
+  for (int i = 0; i < count; ++i) {
+    const auto t0 = Clock::now();
+    OpenPrnlink(baud);
+    const double opened = Seconds(Clock::now() - t0);
+    Span span(emu);
+    if (!SendThroughPrnlink("\x1b.23}").starts_with(".+"))
+      throw std::runtime_error("the first command after the open had no reply");
+    const auto r = span.End();
+    FechaPorta(1);
+    opening += opened;
+    worstOpening = std::max(worstOpening, opened);
+    wire += WireSeconds(r.wire, baud);
+    excess += r.elapsed - WireSeconds(r.wire, baud);
+
+    const auto t1 = Clock::now();
+    if (OpenDllPorta(1, baud, kId) != 1) throw std::runtime_error("OpenDllPorta failed");
+    drenixOpening += Seconds(Clock::now() - t1);
+    CloseDllECF(0, kId);
+  }
+  const std::string speed = std::to_string(baud);
+  const std::string times = " (" + std::to_string(count) + "x)";
+  rows.push_back({speed, "open on a quiet line, prnlink AbrePorta" + times,
+                  Fmt("%.2f ms avg, %.2f ms worst", opening / count * 1000, worstOpening * 1000),
+                  "", "", "", "-"});
+  rows.push_back({speed, "first command after the open, ESC.23" + times,
+                  Fmt("%.2f ms avg", (excess + wire) / count * 1000),
+                  Fmt("%.2f ms", wire / count * 1000), Fmt("%+.2f ms", excess / count * 1000),
+                  "<= +3 ms avg", Met(excess / count * 1000 <= 3.0)});
+  rows.push_back({speed, "open on a quiet line, drenix OpenDllPorta" + times,
+                  Fmt("%.2f ms avg", drenixOpening / count * 1000), "", "", "", "-"});
 }
 
 // An open link that nobody uses.
@@ -538,13 +578,15 @@ int Main(int argc, char** argv) {
       s.bigOnly = true;
     } else if (arg == "--idle-only") {
       s.idleOnly = true;
+    } else if (arg == "--open-only") {
+      s.openOnly = true;
     } else if (arg == "--child" && i + 2 < argc) {
       signal(SIGPIPE, SIG_IGN);
       return CaptureChild(argv[i + 1], std::atoi(argv[i + 2]));
     } else {
       std::fprintf(stderr,
                    "usage: talpex-bench [--quick] [--coupons N] [--work FOLDER] [--big-only] "
-                   "[--idle-only]\n");
+                   "[--idle-only] [--open-only]\n");
       return 2;
     }
   }
@@ -554,6 +596,16 @@ int Main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   std::vector<Row> rows;
+  if (s.openOnly) {
+    for (const int baud : {115200, 9600}) {
+      const fs::path link = s.work / ("COM1-" + std::to_string(baud));
+      setenv("CABRIX_COM1", link.c_str(), 1);
+      EmulatorProcess emu(s.bin, link, baud, true, {});
+      OpenRows(emu, baud, s.quick ? 10 : 50, rows);
+    }
+    PrintTable(rows);
+    return 0;
+  }
   if (s.idleOnly) {
     for (const int baud : {115200, 9600}) {
       const fs::path link = s.work / ("COM1-" + std::to_string(baud));
@@ -585,6 +637,7 @@ int Main(int argc, char** argv) {
       // state file would add the emulator's disk writes to every command.
       EmulatorProcess emu(s.bin, link, baud, true, {});
       RoundTripRows(emu, baud, baud == 115200 ? s.roundTrips : s.roundTrips / 4, s.repeats, rows);
+      OpenRows(emu, baud, s.quick ? 10 : 50, rows);
       IdleRow(baud, s.idle, rows);
     }
     if (baud == 115200) {

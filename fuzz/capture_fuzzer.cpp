@@ -17,9 +17,12 @@ namespace {
 class MemoryFile final : public talpex::CaptureFile {
  public:
   explicit MemoryFile(int failAt) : failAt_(failAt) {}
-  std::string create(const std::string& name) override {
+  std::string create(const std::string& name, std::string& keptAs,
+                     std::string& createdAs) override {
     FUZZ_CHECK(!open_);
     FUZZ_CHECK(!name.empty());
+    keptAs.clear();
+    createdAs = name;
     open_ = true;
     return {};
   }

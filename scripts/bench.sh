@@ -5,6 +5,7 @@
 # talpex serve (talpex-serve-bench).
 #   scripts/bench.sh             the full run (a few minutes, and some ten for the service)
 #   scripts/bench.sh --quick     a short run, to see that it works
+#   scripts/bench.sh --open-only   only the port's opening on a quiet line, at 115200 and 9600
 #   scripts/bench.sh --serve-only  only talpex serve's table (with --quick: a short run)
 #   scripts/bench.sh --windows   the Windows package's rows: the console's start
 #                                under Wine, the installer's size (bench/windows.sh)
@@ -23,7 +24,7 @@ case " $* " in
     args=()
     for a in "$@"; do [ "$a" = "--serve-only" ] || args+=("$a"); done
     build/bin/talpex-bench "${args[@]}"
-    case " $* " in *" --big-only "* | *" --idle-only "*) exit 0 ;; esac
+    case " $* " in *" --big-only "* | *" --idle-only "* | *" --open-only "*) exit 0 ;; esac
     ;;
 esac
 exec build/bin/talpex-serve-bench "${serve_args[@]}"

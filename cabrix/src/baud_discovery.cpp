@@ -84,8 +84,9 @@ std::optional<int> DiscoverBaud(Link& link, int port) {
       SleepMs(100);
     }
     int taken = 0;
-    static constexpr std::uint8_t kProbe[] = {'*', '3', '4'};
-    if (QueueFrame(link, kProbe, 3) == Outcome::kDone) {
+    const auto* probe = reinterpret_cast<const std::uint8_t*>(velto::kSpeedProbe.data());
+    const int probeLength = static_cast<int>(velto::kSpeedProbe.size());
+    if (QueueFrame(link, probe, probeLength) == Outcome::kDone) {
       Answer ack = Answer::kPending;
       while ((ack = AwaitAck(link)) == Answer::kPending) {
       }
@@ -97,7 +98,8 @@ std::optional<int> DiscoverBaud(Link& link, int port) {
         if (taken != 0) WakeWorker(link);
       }
     }
-    if (taken > 3 && std::memcmp(area + 1, "*34", 3) == 0) {
+    if (taken > probeLength &&
+        std::memcmp(area + 1, velto::kSpeedProbe.data(), velto::kSpeedProbe.size()) == 0) {
       LogNotice(link, Format("velocidade detectada = %u", static_cast<unsigned>(baud)));
       s.currentBaud = baud;
       return baud;

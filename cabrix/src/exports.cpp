@@ -16,6 +16,7 @@
 #include "cabrix.h"
 #include "cabrix_cancel.h"
 #include "cabrix_dialog.h"
+#include "cabrix_frame_order.h"
 #include "cabrix_link_failure.h"
 #include "cabrix_open_failure.h"
 #include "framing.h"
@@ -274,6 +275,16 @@ CABRIX_API int CABRIX_CALL CabrixOpenFailure(char* buffer, int size) {
 
 CABRIX_API void CABRIX_CALL CabrixCancelWrite(void) {
   CancelFrame(TheLink());
+}
+
+CABRIX_API int32_t CABRIX_CALL CabrixDropEarlierFrames(void) {
+  Link& link = TheLink();
+  if (link.settings.openPort.load() == 0) return 0;
+  const LockHold api(link.apiLock, std::chrono::milliseconds(100));
+  if (!api.held()) return Exported(Outcome::kBusy);
+  const int dropped = DropFramesBeforeAck(link);
+  if (dropped > 0) WakeWorker(link);  // what the worker notifies the host of has changed
+  return dropped;
 }
 
 CABRIX_API int CABRIX_CALL CabrixLinkFailure(char* buffer, int size) {

@@ -11,6 +11,7 @@
 #include "log.h"
 #include "platform.h"
 #include "port.h"
+#include "text_format.h"
 #include "velto/frame_codec.h"
 
 namespace cabrix {
@@ -47,6 +48,8 @@ void Reception::Reset() {
   buffer.fill(0);
   count = 0;
   readPos = 0;
+  framesIn = 0;
+  framesTaken = 0;
 }
 
 void ParseInput(Link& link, const std::uint8_t* bytes, int count) {
@@ -55,7 +58,14 @@ void ParseInput(Link& link, const std::uint8_t* bytes, int count) {
     const std::uint8_t c = bytes[k];
     if (!r.checkNext) {
       if (c == velto::kACK || c == velto::kNAK) {
-        link.handOver.lastAck = c;
+        HandOver& h = link.handOver;
+        // The first ACK once the frame in hand is on the line: the frames
+        // received so far came before the printer took it.
+        if (c == velto::kACK && h.onLine.load() && !h.ackMarked.load()) {
+          h.framesAtAck = r.framesIn.load();
+          h.ackMarked = true;
+        }
+        h.lastAck = c;
         WriteLog(link, kAckReceived, c == velto::kACK ? "<ACK>" : "<NAK>", 5);
         continue;
       }
@@ -96,6 +106,7 @@ void ParseInput(Link& link, const std::uint8_t* bytes, int count) {
     // printer that has seen the ACK may count on the host holding the frame.
     if (answer == velto::kACK) {
       r.count = base + copied;
+      r.framesIn = r.framesIn.load() + 1;
       r.phase = 2;
       r.assemblyLength = 0;
     }
@@ -157,6 +168,7 @@ int TakeFrame(Link& link, std::uint8_t* area, int capacity) {
     if (c == velto::kETX) afterEtx = true;
   }
   if (result == 0 && copying) std::memset(area, 0, static_cast<std::size_t>(capacity));
+  if (result != 0) r.framesTaken = r.framesTaken.load() + 1;
   r.readPos = pos;
 
   // Tidy up: the rest moves to the start of the buffer.
@@ -178,6 +190,25 @@ int TakeFrame(Link& link, std::uint8_t* area, int capacity) {
     r.readPos = 0;
   }
   return result;
+}
+
+int DropFramesBeforeAck(Link& link) {
+  const HandOver& h = link.handOver;
+  if (!h.ackMarked.load()) return 0;
+  Reception& r = link.reception;
+  int dropped = 0;
+  std::uint8_t area[kAssemblySize];
+  // Counted with wrap-around: the counters only ever grow.
+  while (static_cast<std::int32_t>(h.framesAtAck.load() - r.framesTaken.load()) > 0) {
+    if (TakeFrame(link, area, sizeof area) == 0) break;
+    ++dropped;
+  }
+  if (dropped > 0) {
+    LogNotice(link, Format("<<< %d texto(s) recebido(s) antes do ACK do comando: descartado(s), "
+                           "não são a resposta dele >>>",
+                           dropped));
+  }
+  return dropped;
 }
 
 }  // namespace cabrix

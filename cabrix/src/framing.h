@@ -30,6 +30,12 @@ struct Reception {
   std::atomic<int> count{0};
   std::atomic<int> readPos{0};
 
+  // Frames acknowledged into the buffer, and frames taken out of it (a frame
+  // too long for its taker counts as taken), since the link opened: the
+  // frames still waiting are numbered framesTaken + 1 to framesIn.
+  std::atomic<std::uint32_t> framesIn{0};
+  std::atomic<std::uint32_t> framesTaken{0};
+
   // Clears the receive state, FrameAssembly and ReceptionBuffer.
   void Reset();
   // Bytes held in the reception buffer that have not been taken yet.
@@ -44,5 +50,10 @@ int PollReceive(Link& link);
 // Moves the oldest whole frame into area (capacity bytes): its length; 0
 // none; -2 it does not fit.
 int TakeFrame(Link& link, std::uint8_t* area, int capacity);
+
+// Drops the frames that arrived before the printer acknowledged the frame
+// last queued (HandOver::framesAtAck): they cannot be its reply. Returns
+// how many; 0 when that frame was not acknowledged.
+int DropFramesBeforeAck(Link& link);
 
 }  // namespace cabrix

@@ -35,6 +35,8 @@ Outcome QueueFrame(Link& link, const std::uint8_t* text, int count) {
   // A frame given up on below is still the worker's until it lets go.
   if (h.pending.load() && w.running.load()) return Outcome::kFailed;
   h.cancel = false;
+  h.ackMarked = false;
+  h.onLine = false;
   link.failure.ForgetTransmission();
   if (link.failure.lost()) return Outcome::kFailed;
   h.transmitLength = static_cast<int>(

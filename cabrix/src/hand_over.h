@@ -23,6 +23,15 @@ struct HandOver {
   std::atomic<std::uint8_t> lastAck{0};    // ACK, NAK or 0
   std::atomic<std::uint32_t> deadline{0};  // tick by which the frame is done, answered or not
   std::atomic<bool> cancel{false};         // the host gave the frame up: done at once
+  // Reception::framesIn when the printer acknowledged the frame last
+  // queued: the frames it sent before it took that frame. ackMarked is
+  // cleared when a frame is queued and set by the first ACK that comes
+  // once the frame has gone on the line (onLine: from its first
+  // transmission until it is done); an ACK before that answers something
+  // else.
+  std::atomic<std::uint32_t> framesAtAck{0};
+  std::atomic<bool> ackMarked{false};
+  std::atomic<bool> onLine{false};
   std::atomic<std::uint32_t> renotifyTime{0};
 };
 

@@ -26,6 +26,8 @@ Outcome OpenLink(Link& link, int port, int baud, int connectTime) {
   h.attempt = 0;
   h.pending = false;
   h.lastAck = 0;
+  h.ackMarked = false;
+  h.onLine = false;
   link.failure.Reset();
   link.ports.linkIndex = index;
 

@@ -38,6 +38,7 @@ void SleepUnlessStopped(Link& link, unsigned ms) {
 }
 
 void FrameDone(Link& link) {
+  link.handOver.onLine = false;
   link.handOver.attempt = 0;
   link.handOver.pending = false;
   link.worker.Notify();
@@ -109,6 +110,7 @@ void Transmit(Link& link) {
   const auto logged = FrameForLog({h.transmitFrame.data(), static_cast<std::size_t>(length)});
   WriteLog(link, kFrameSent, logged.data(), logged.size());
   h.lastAck = 0;
+  h.onLine = true;  // its answer can come from now on
 
   const std::uint32_t frameDeadline = h.deadline.load();
   std::string why;

@@ -5,13 +5,17 @@
 
 namespace velto {
 
-void StderrLine(const char* who, const char* format, ...) {
+void StderrLineV(const char* who, const char* format, va_list args) {
   char line[1024];
+  std::vsnprintf(line, sizeof line, format, args);
+  std::fprintf(stderr, "%s: %s\n", who, line);
+}
+
+void StderrLine(const char* who, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  StderrLineV(who, format, args);
   va_end(args);
-  std::fprintf(stderr, "%s: %s\n", who, line);
 }
 
 }  // namespace velto

@@ -40,7 +40,11 @@ DiskCaptureFile::DiskCaptureFile(std::filesystem::path folder) : folder_(std::mo
   }
 }
 
-std::string DiskCaptureFile::keepEarlier(const std::string& name, std::string& keptAs) {
+DiskCaptureFile::~DiskCaptureFile() {
+  close();
+}
+
+std::string DiskCaptureFile::KeepEarlier(const std::string& name, std::string& keptAs) {
   keptAs.clear();
   std::error_code error;
   const std::filesystem::path path = folder_ / name;
@@ -50,45 +54,107 @@ std::string DiskCaptureFile::keepEarlier(const std::string& name, std::string& k
   for (int number = 1; number < 10000; ++number) {
     const std::string candidate = KeptCaptureFileName(name, number);
     if (std::filesystem::exists(folder_ / candidate, error)) continue;
-    std::filesystem::rename(path, folder_ / candidate, error);
-    if (error) return SystemError(error.value());
-    keptAs = candidate;
-    return {};
+    switch (const int moved = MoveUnlessHeld(path, folder_ / candidate)) {
+      case 0:
+        keptAs = candidate;
+        return {};
+      case EEXIST:
+        continue;  // taken meanwhile
+      case EBUSY:
+        return {};  // another capture is writing it: it stays
+      default:
+        return SystemError(moved);
+    }
   }
   return SystemError(EEXIST);
+}
+
+std::string DiskCaptureFile::create(const std::string& name, std::string& keptAs,
+                                    std::string& createdAs) {
+  close();
+  FailWritesPastSizeLimit();
+  createdAs = name;
+  if (std::string error = KeepEarlier(name, keptAs); !error.empty()) return error;
+  for (int number = 0; number < 10000; ++number) {
+    const std::string candidate = number == 0 ? name : KeptCaptureFileName(name, number);
+    int error = 0;
+    const HeldFile file = CreateHeld(folder_ / candidate, error);
+    if (file != kNoHeldFile) {
+      createdAs = candidate;
+      return Took(file, 0, candidate);
+    }
+    if (error != EEXIST) return SystemError(error);
+    // Something is under that name: another capture's file (or one made
+    // since) is passed by; anything else is written over as it always was,
+    // or fails with the system's reason.
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(folder_ / candidate, ec);
+    if (number == 0 && !regular) {
+      const HeldFile over = OpenUnheld(folder_ / candidate, error);
+      return Took(over, error, candidate);
+    }
+  }
+  return SystemError(EEXIST);
+}
+
+std::string DiskCaptureFile::createReplacing(const std::string& name) {
+  close();
+  FailWritesPastSizeLimit();
+  int error = 0;
+  std::error_code ec;
+  const std::filesystem::path path = folder_ / name;
+  // A device or a special file is written as it is; a file, held.
+  const bool special =
+      std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec);
+  const HeldFile file = special ? OpenUnheld(path, error) : ReplaceHeld(path, error);
+  return Took(file, error, name);
+}
+
+std::string DiskCaptureFile::Took(HeldFile file, int error, const std::string& name) {
+  if (file == kNoHeldFile) return SystemError(error);
+  file_ = file;
+  path_ = folder_ / name;
+  lines_ = 0;
+  bytes_ = 0;
+  gone_.clear();
+  return {};
 }
 
 std::string DiskCaptureFile::pathOf(const std::string& name) const {
   return (folder_ / name).string();
 }
 
-DiskCaptureFile::~DiskCaptureFile() {
-  close();
-}
-
-std::string DiskCaptureFile::create(const std::string& name) {
-  close();
-  // Binary: the lines carry their own CR LF.
-  file_ = OpenForWriting(folder_ / name);
-  if (file_ == nullptr) return SystemError(errno);
+std::string DiskCaptureFile::writeLine(std::string_view line) {
+  if (file_ == kNoHeldFile) return SystemError(EBADF);
+  if (const int gone = StillAt(file_, path_); gone != 0) {
+    gone_ = SystemError(gone);
+    return gone_;
+  }
+  std::string text(line);
+  text += kLineEnd;
+  std::size_t written = 0;
+  if (const int error = WriteBytes(file_, text, written); error != 0) {
+    // No torn line: what went in of this one is taken back.
+    if (written > 0) CutBack(file_, bytes_);
+    return SystemError(error);
+  }
+  lines_ += 1;
+  bytes_ += text.size();
   return {};
 }
 
-std::string DiskCaptureFile::writeLine(std::string_view line) {
-  if (file_ == nullptr) return SystemError(EBADF);
-  std::string text(line);
-  text += kLineEnd;
-  return WriteAll(file_, text);
-}
-
 bool DiskCaptureFile::close() {
-  if (file_ == nullptr) return false;
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
+  if (file_ == kNoHeldFile) return false;
+  if (const int gone = StillAt(file_, path_); gone != 0 && gone_.empty()) gone_ = SystemError(gone);
+  const bool closed = CloseHeld(file_);
+  file_ = kNoHeldFile;
   return closed;
 }
 
-std::string StreamCaptureFile::create(const std::string&) {
+std::string StreamCaptureFile::create(const std::string& name, std::string& keptAs,
+                                      std::string& createdAs) {
+  keptAs.clear();
+  createdAs = name;
   WriteBytesAsTheyAre(stream_);
   return {};
 }

@@ -32,8 +32,11 @@ void InterruptReading(CaptureIo& io) {
   io.view.showMessage(kPrinterError);
 }
 
+// The file failed: the printer drops the reading it is sending, and the
+// operator is told which file and why.
 CaptureEnd FileFailed(CaptureIo& io, const std::string& name, const std::string& error) {
   io.file.close();
+  io.send(velto::kInterruptCommand);
   io.view.setBusyCursor(0);
   io.view.showMessage(io.file.pathOf(name) + ": " + error);
   io.view.finishCapture();
@@ -53,7 +56,7 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   if (io.state.running) return CaptureEnd::Busy;
   if (mode < 1 || mode > 5) return CaptureEnd::NoSuchMode;
   RunningScope running(io.state);
-  const std::string name = TodayCaptureFileName();
+  const std::string day = TodayCaptureFileName();
 
   io.state.cancelled = false;
   io.view.setBusyCursor(1);
@@ -73,11 +76,12 @@ CaptureEnd CaptureToFile(int mode, std::string_view flag, Fields& fields, Captur
   }
 
   io.view.openCaptureView();
-  // A second run on the same day never destroys the first one's file.
+  // A second run on the same day never destroys the first one's file, nor
+  // touches one another run is writing.
   std::string kept;
-  std::string error = io.file.keepEarlier(name, kept);
+  std::string name = day;
+  std::string error = io.file.create(day, kept, name);
   if (!kept.empty()) io.view.showEarlierKept(kept);
-  if (error.empty()) error = io.file.create(name);
   if (error.empty()) error = io.file.writeLine(first.block);
   io.view.addCaptureLine(velto::Cp1252ToUtf8(first.block));
   if (!error.empty()) return FileFailed(io, name, error);

@@ -90,10 +90,13 @@ BlockReply SendBlock(std::string_view command, const SendFn& send, CaptureView& 
 // is written to the day's capture file (CaptureFileName) and added to the
 // view, the first one whatever it is; an earlier capture under the day's name
 // is first kept under a numbered name beside it (KeptCaptureFileName), and
-// the view says so. A refusal sends the interruption ".41N}" and shows "Erro na
-// Impressora". A file that cannot be created or written ends the run with
-// the file's whole path and the system's error text in a message box; what was
-// written stays in the file, and the view keeps every block received.
+// the view says so; while another run is writing the day's file, this one
+// takes the first free numbered name instead (CaptureFile::create). A
+// refusal sends the interruption ".41N}" and shows "Erro na Impressora". A
+// file that cannot be created or written sends the interruption and ends
+// the run with the file's whole path and the system's error text in a
+// message box; every whole line written stays in the file, and the view
+// keeps every block received.
 //
 // The hourglass stays on when the run ends normally (the send cycle's early
 // end restores the pointer); error paths restore it themselves. A run asked

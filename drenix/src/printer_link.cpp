@@ -53,6 +53,7 @@ bool PrinterLink::Open(int port, int baud, const char* id) {
     return false;
   }
   open_ = true;
+  exchange_ = velto::CommandExchange(Calls(id));
   // The serial library makes its state when a link first opens and destroys
   // it at exit, so this is registered only after the first open and runs
   // before that.
@@ -64,14 +65,27 @@ int PrinterLink::FindSpeed() {
   return lib_->getBaudRate();
 }
 
-std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char* id) {
+velto::SerialCalls PrinterLink::Calls(const char* id) const {
+  // The identification text is the caller's: it is kept for the link's life.
+  const std::string ident = id != nullptr ? id : "";
+  const SerialLibrary* lib = lib_;
   velto::SerialCalls calls;
-  calls.write = [&](const char* text, int count) { return lib_->write(text, count, id); };
-  calls.read = [&](char* buffer, int size) { return lib_->read(buffer, size, id); };
-  calls.linkFailure = [&] { return lib_->linkFailure(); };
+  calls.write = [lib, ident](const char* text, int count) {
+    return lib->write(text, count, ident.c_str());
+  };
+  calls.read = [lib, ident](char* buffer, int size) {
+    return lib->read(buffer, size, ident.c_str());
+  };
+  if (lib->dropEarlierFrames != nullptr)
+    calls.dropEarlier = [lib] { return lib->dropEarlierFrames(); };
+  calls.linkFailure = [lib] { return lib->linkFailure(); };
   calls.drainNotifications = [] { TheNotifications().Drain(); };
   calls.awaitNotification = [](std::chrono::milliseconds most) { TheNotifications().Wait(most); };
-  const velto::Exchanged exchanged = velto::ExchangeCommand(calls, command, kReplyTime);
+  return calls;
+}
+
+std::optional<std::string> PrinterLink::Exchange(std::string_view command, const char*) {
+  const velto::Exchanged exchanged = exchange_.Exchange(command, kReplyTime);
   lastFailure_ = velto::Cp1252ToUtf8(exchanged.failure);
   if (exchanged.end != velto::ExchangeEnd::kReply) return std::nullopt;
   return exchanged.reply;

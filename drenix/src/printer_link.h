@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "serial_library.h"
+#include "velto/command_exchange.h"
 
 namespace drenix {
 
@@ -30,10 +31,11 @@ class PrinterLink {
   // The speed at which the printer answers (the link is left at it); 0 or
   // less when none.
   int FindSpeed();
-  // Sends a command and waits for the printer's reply; empty when the
-  // command was not acknowledged or no reply came in time, the line was
-  // lost or the printer never stopped sending (lastFailure() then says so
-  // when the serial library did).
+  // Sends a command and waits for the printer's own reply to it (never an
+  // earlier exchange's: velto::CommandExchange); empty when the command was
+  // not acknowledged or no reply came in time, the line was lost, the
+  // printer never stopped sending or an earlier reply was still owed
+  // (lastFailure() then says so when the serial library did).
   std::optional<std::string> Exchange(std::string_view command, const char* id);
   // The serial library's words for the last exchange that failed (UTF-8);
   // empty when it gave none.
@@ -45,9 +47,12 @@ class PrinterLink {
   // A link left open when the process ends is closed before the serial
   // library's own state goes away.
   static void CloseAtExit();
+  // The serial library's calls for the exchanges of a link opened with id.
+  velto::SerialCalls Calls(const char* id) const;
 
   std::mutex call_;
   const SerialLibrary* lib_ = nullptr;
+  velto::CommandExchange exchange_;  // the open link's exchanges, in order
   bool open_ = false;
   bool closeAtExit_ = false;
   std::string lastFailure_;

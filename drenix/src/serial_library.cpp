@@ -39,8 +39,9 @@ const SerialLibrary* Load() {
     velto::StderrLine("drenix", "%s lacks a call of the serial library", path.c_str());
     return nullptr;
   }
-  Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);  // may be missing
-  Bind(library, lib.linkFailureText, "CabrixLinkFailure", 8);  // may be missing
+  Bind(library, lib.openFailureText, "CabrixOpenFailure", 8);          // may be missing
+  Bind(library, lib.linkFailureText, "CabrixLinkFailure", 8);          // may be missing
+  Bind(library, lib.dropEarlierFrames, "CabrixDropEarlierFrames", 0);  // may be missing
   return &lib;
 }
 

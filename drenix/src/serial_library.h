@@ -32,6 +32,9 @@ struct SerialLibrary {
   // Why the link failed last (a line lost for good, a transmission stopped
   // by a modem line); null in a serial library that does not say.
   int32_t(DRENIX_SERIAL_CALL* linkFailureText)(char* buffer, int32_t size);
+  // Drops the frames that came before the printer acknowledged the last
+  // write; null in a serial library that does not tell them apart.
+  int32_t(DRENIX_SERIAL_CALL* dropEarlierFrames)();
 
   // That text as UTF-8; empty when there is none.
   std::string openFailure() const;

@@ -15,6 +15,8 @@
 #include "library_fixture.h"
 #include "link/emulator.h"
 #include "printer/printer.h"
+#include "test_host.h"
+#include "velto/frame_codec.h"
 
 namespace drenix::testing {
 namespace {
@@ -246,6 +248,38 @@ TEST_F(LibraryEmulatorTest, APrinterThatFallsSilentFailsTheCapture) {
   emulator_->SetFaults(silent);
   EXPECT_EQ(Lib().captBin(3, "c:\\MT.BIN", kId), -1);
   EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+// A program that died in the middle of a reading left the printer in it,
+// with a block still on its way: the capture that opens the port next
+// first tells the printer to drop that reading, steps over what it still
+// sends, and holds only its own reading's blocks.
+TEST_F(LibraryEmulatorTest, AReadingAnotherProgramLeftOpenIsDroppedFirst) {
+  Script(".55000001999999#}", {Block("OLD1"), Block("OLD2"), Block("OLD3")});
+  Script(".13#}", {Block("LX1"), Block("LX2")});
+  {
+    velto::emu::test::TestHost other(emulator_->SlavePath(), kBaud);
+    other.SendFrame(kEsc + ".55000001999999#}");
+    ASSERT_EQ(other.ReadByte(5s), velto::kACK);
+    ASSERT_FALSE(other.ReadFrame(5s).empty());
+    other.SendByte(velto::kACK);
+    other.SendFrame(kEsc + ".++}");
+    ASSERT_EQ(other.ReadByte(5s), velto::kACK);
+    // It dies here: the next block is on the line, never acknowledged.
+  }
+  const std::uint64_t acks = emulator_->Stats().hostAcks;
+  ASSERT_EQ(Lib().openPorta(1, kBaud, kId), 1);
+  // The block reaches the new link, which acknowledges it.
+  ASSERT_TRUE(emulator_->AwaitStats([&](const auto& s) { return s.hostAcks > acks; }, 5s));
+  EXPECT_EQ(Lib().captTxt(0, "", "", "c:\\LX.TXT", 0, kId), 1);
+  EXPECT_EQ(ReadFile(root_ / "LX.TXT"), "LX1\r\nLX2\r\n");
+  const std::vector<std::string> commands = readings_->Commands();
+  const auto capture = std::find(commands.begin(), commands.end(), kEsc + ".13#}");
+  ASSERT_NE(capture, commands.end());
+  // Before the capture, after the other program's: the interruption, and
+  // the speed probe whose echo ends what the printer still had to send.
+  EXPECT_EQ(std::vector<std::string>(commands.begin() + 2, capture),
+            (std::vector<std::string>{kEsc + ".41N}", "*34"}));
 }
 
 }  // namespace

@@ -319,6 +319,17 @@ struct Emulator::Impl {
       return;
     }
     Answer(kACK);
+    // A host sends a command only once it is done with the last reply: a
+    // command in place of the ACK of a reply already sent says the host
+    // never had it (a host that went away and another that took the line).
+    // The reply is dropped, not sent again into the new exchange.
+    if (reply && reply->sent > 0) {
+      Log("emulator: reply \"" + TextForLog(Bytes(reply->text)) +
+          "\" dropped: the host sent a command instead of its ACK");
+      const std::uint64_t number = lineNumber;
+      AbandonReply();
+      if (lineNumber != number) return;  // the line was dropped with it
+    }
     commands.push_back(std::move(text));
   }
 

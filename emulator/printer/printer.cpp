@@ -20,7 +20,6 @@ namespace velto::emu {
 namespace {
 
 constexpr char kEsc = 27;
-constexpr std::string_view kSpeedProbe = "*34";
 constexpr std::size_t kMaxReply = 255;
 
 // The paper file must take the tape before anything is printed: a tape

@@ -66,6 +66,13 @@ PRNLINK_API void PRNLINK_CALL InterrompeComando(void);
  * same cause goes to standard error when the opening fails. */
 PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size);
 
+/* The library's own lines on standard error ("prnlink: ..."), which say
+ * in words what each refusal in words and each failed opening were: on
+ * (nonzero, the default) or off. A host that reports every failure itself,
+ * from the reply and UltimaFalha, turns them off so that a failure is told
+ * once. May be called at any time. */
+PRNLINK_API void PRNLINK_CALL AvisosEmStderr(int ligados);
+
 /* Closes `port` if it is the open one; otherwise does nothing. */
 PRNLINK_API void PRNLINK_CALL FechaPorta(int port);
 

@@ -4,11 +4,13 @@
 
 #include <cabrix.h>
 #include <cabrix_cancel.h>
+#include <cabrix_frame_order.h>
 #include <cabrix_link_failure.h>
 #include <cabrix_open_failure.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -35,7 +37,10 @@ struct Link {
   std::string failure;  // why the last AbrePorta failed (Windows-1252); empty after one that opened
   std::chrono::seconds replyWait{5};
   WakeupChannel wakeups;
+  std::mutex wakeupsMutex;  // the channel's opening and closing, against InterrompeComando
   std::atomic<bool> interrupted{false};  // InterrompeComando: the command under way is given up
+  velto::CommandExchange exchange;       // the open link's exchanges, in order
+  std::atomic<bool> stderrLines{true};   // AvisosEmStderr
 };
 
 Link& TheLink() {
@@ -46,16 +51,30 @@ Link& TheLink() {
 void CloseLocked(Link& link) {
   ECFGetMessageONSerial(0, kId);
   ECFCloseSerial();
-  link.wakeups.close();
+  {
+    std::lock_guard channel(link.wakeupsMutex);
+    link.wakeups.close();
+  }
   link.port = 0;
 }
 
-// The serial library's calls for one exchange, and the wait for its
+// One line on standard error, unless the host reports failures itself.
+void Tell(const Link& link, const char* format, ...) __attribute__((format(gnu_printf, 2, 3)));
+void Tell(const Link& link, const char* format, ...) {
+  if (!link.stderrLines.load()) return;
+  va_list args;
+  va_start(args, format);
+  velto::StderrLineV("prnlink", format, args);
+  va_end(args);
+}
+
+// The serial library's calls for the exchanges, and the wait for its
 // notification on this link's channel.
 velto::SerialCalls CallsOf(Link& link) {
   velto::SerialCalls calls;
   calls.write = [](const char* text, int count) { return ECFWriteSerial(text, count, kId); };
   calls.read = [](char* buffer, int size) { return ECFReadSerial(buffer, size, kId); };
+  calls.dropEarlier = [] { return CabrixDropEarlierFrames(); };
   calls.linkFailure = [] {
     char text[512];
     const int n = CabrixLinkFailure(text, sizeof text);
@@ -100,9 +119,14 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
   std::lock_guard lock(link.mutex);
   if (link.port != 0) prnlink::CloseLocked(link);
   link.failure.clear();
-  if (!link.wakeups.open()) {
+  bool opened = false;
+  {
+    std::lock_guard channel(link.wakeupsMutex);
+    opened = link.wakeups.open();
+  }
+  if (!opened) {
     link.failure = "COM" + std::to_string(port) + ": sem canal de aviso do sistema";
-    velto::StderrLine("prnlink", "COM%d: sem canal de aviso do sistema; porta não aberta", port);
+    Tell(link, "COM%d: sem canal de aviso do sistema; porta não aberta", port);
     return 0;
   }
   // The serial library takes 1 to 60 seconds for its wait on the line.
@@ -115,14 +139,18 @@ PRNLINK_API int PRNLINK_CALL AbrePorta(int port, int timeout, int baud) {
                                     "de ser aberta (ECFOpenSerial " +
                                         std::to_string(rc) + ")"
                                   : "(" + cause + ")");
-    velto::StderrLine("prnlink", "COM%d a %d baud não pôde ser aberta: %s", port, baud,
-                      cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
-                                    : velto::Cp1252ToUtf8(cause).c_str());
-    link.wakeups.close();
+    Tell(link, "COM%d a %d baud não pôde ser aberta: %s", port, baud,
+         cause.empty() ? ("ECFOpenSerial devolveu " + std::to_string(rc)).c_str()
+                       : velto::Cp1252ToUtf8(cause).c_str());
+    {
+      std::lock_guard channel(link.wakeupsMutex);
+      link.wakeups.close();
+    }
     return 0;
   }
   ECFSetTempoAckSerial(prnlink::kAckSeconds, prnlink::kId);
   ECFGetMessageONSerial(link.wakeups.notifyDescriptor(), prnlink::kId);
+  link.exchange = velto::CommandExchange(prnlink::CallsOf(link));
   link.port = port;
   link.replyWait = std::chrono::seconds(std::max(timeout, 1));
   return 1;
@@ -134,26 +162,24 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   prnlink::Link& link = prnlink::TheLink();
   std::lock_guard lock(link.mutex);
   if (link.port == 0) {
-    velto::StderrLine("prnlink", "comando não enviado: nenhuma porta aberta");
+    Tell(link, "comando não enviado: nenhuma porta aberta");
     FailureReply(reply, 0, "nenhuma porta aberta: comando n\xE3o enviado");
     return;
   }
   const std::size_t length = command ? strnlen(command, velto::kMaxCommandLength + 1) : 0;
   if (length == 0 || length > velto::kMaxCommandLength) {
     const std::string limit = "mais de " + std::to_string(velto::kMaxCommandLength) + " caracteres";
-    velto::StderrLine("prnlink", "comando não enviado: %s",
-                      length == 0 ? "texto vazio" : limit.c_str());
+    Tell(link, "comando não enviado: %s", length == 0 ? "texto vazio" : limit.c_str());
     FailureReply(reply, link.port,
                  length == 0 ? "comando vazio: n\xE3o enviado"
                              : ("comando com " + limit + ": n\xE3o enviado").c_str());
     return;
   }
   link.interrupted = false;
-  const velto::Exchanged exchanged = velto::ExchangeCommand(
-      prnlink::CallsOf(link), std::string_view(command, length), link.replyWait);
+  const velto::Exchanged exchanged =
+      link.exchange.Exchange(std::string_view(command, length), link.replyWait);
   if (exchanged.leftovers > 0)
-    velto::StderrLine("prnlink", "%d resposta(s) atrasada(s) descartada(s) antes do comando",
-                      exchanged.leftovers);
+    Tell(link, "%d resposta(s) atrasada(s) descartada(s) antes do comando", exchanged.leftovers);
   const std::string failure = velto::Cp1252ToUtf8(exchanged.failure);
   switch (exchanged.end) {
     case velto::ExchangeEnd::kReply:
@@ -161,14 +187,27 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
     case velto::ExchangeEnd::kNeverStops:
       FailureReply(reply, link.port, "o ECF n\xE3o para de enviar: comando n\xE3o enviado");
       return;
+    case velto::ExchangeEnd::kOutOfStep: {
+      Tell(link,
+           "COM%d: resposta anterior do ECF ainda pendente, sem eco da sincronia em %lld s; "
+           "comando não enviado",
+           link.port, static_cast<long long>(link.replyWait.count()));
+      char words[128];
+      std::snprintf(words, sizeof words,
+                    "resposta anterior do ECF ainda pendente (sem eco da sincronia em %lld s): "
+                    "comando n\xE3o enviado",
+                    static_cast<long long>(link.replyWait.count()));
+      FailureReply(reply, link.port, words);
+      return;
+    }
     case velto::ExchangeEnd::kNotAcknowledged:
-      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
-                        exchanged.written);
+      Tell(link, "COM%d: o ECF não confirmou o comando (resultado %d)", link.port,
+           exchanged.written);
       FailureReply(reply, link.port, "o ECF n\xE3o confirmou o comando (recusado ou sem resposta)");
       return;
     case velto::ExchangeEnd::kTransmissionFailed:
-      velto::StderrLine("prnlink", "COM%d: o ECF não confirmou o comando (resultado %d)%s%s",
-                        link.port, exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
+      Tell(link, "COM%d: o ECF não confirmou o comando (resultado %d)%s%s", link.port,
+           exchanged.written, failure.empty() ? "" : ": ", failure.c_str());
       FailureReply(reply, link.port,
                    exchanged.failure.empty()
                        ? "falha na transmiss\xE3o do comando (linha ca\xED"
@@ -176,16 +215,20 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
                        : ("falha na transmiss\xE3o do comando: " + exchanged.failure).c_str());
       return;
     case velto::ExchangeEnd::kLinkLost:
-      velto::StderrLine("prnlink", "COM%d: %s", link.port, failure.c_str());
+      Tell(link, "COM%d: %s", link.port, failure.c_str());
       FailureReply(reply, link.port, exchanged.failure.c_str());
       return;
+    case velto::ExchangeEnd::kReplyUnknown:
+      FailureReply(reply, link.port,
+                   "interrup\xE7\xE3o enviada; sua resposta n\xE3o se distingue de uma anterior");
+      return;
     case velto::ExchangeEnd::kCancelled:
-      velto::StderrLine("prnlink", "COM%d: comando interrompido", link.port);
+      Tell(link, "COM%d: comando interrompido", link.port);
       FailureReply(reply, link.port, "comando interrompido");
       return;
     case velto::ExchangeEnd::kNoReply: {
-      velto::StderrLine("prnlink", "COM%d: sem resposta do ECF em %lld s", link.port,
-                        static_cast<long long>(link.replyWait.count()));
+      Tell(link, "COM%d: sem resposta do ECF em %lld s", link.port,
+           static_cast<long long>(link.replyWait.count()));
       char words[64];
       std::snprintf(words, sizeof words, "sem resposta do ECF em %lld s",
                     static_cast<long long>(link.replyWait.count()));
@@ -196,8 +239,7 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
   const std::string& text = exchanged.reply;
   const std::size_t kept = std::min(text.size(), prnlink::kMaxReply);
   if (kept < text.size()) {
-    velto::StderrLine("prnlink", "COM%d: resposta de %zu caracteres cortada em %zu", link.port,
-                      text.size(), kept);
+    Tell(link, "COM%d: resposta de %zu caracteres cortada em %zu", link.port, text.size(), kept);
   }
   reply[0] = static_cast<unsigned char>(kept);
   std::memcpy(reply + 1, text.data(), kept);
@@ -205,8 +247,16 @@ PRNLINK_API void PRNLINK_CALL EnviaComando(const char* command, unsigned char* r
 
 PRNLINK_API void PRNLINK_CALL InterrompeComando(void) {
   // No lock: the call under way holds it.
-  prnlink::TheLink().interrupted = true;
+  prnlink::Link& link = prnlink::TheLink();
+  link.interrupted = true;
   CabrixCancelWrite();
+  // The wait for the reply ends now, not at its next look.
+  std::lock_guard channel(link.wakeupsMutex);
+  link.wakeups.wake();
+}
+
+PRNLINK_API void PRNLINK_CALL AvisosEmStderr(int ligados) {
+  prnlink::TheLink().stderrLines = ligados != 0;
 }
 
 PRNLINK_API int PRNLINK_CALL UltimaFalha(char* text, int size) {

@@ -31,6 +31,10 @@ class WakeupChannel {
   // arrived (it is consumed, with any others waiting).
   bool wait(std::chrono::milliseconds timeout);
 
+  // Ends a wait under way (or the next one) at once, as a notification
+  // would; from any thread.
+  void wake();
+
  private:
   int readEnd_ = -1;
   int writeEnd_ = -1;

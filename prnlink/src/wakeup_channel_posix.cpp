@@ -58,4 +58,11 @@ bool WakeupChannel::wait(std::chrono::milliseconds timeout) {
   return true;
 }
 
+void WakeupChannel::wake() {
+  if (writeEnd_ < 0) return;
+  const CabrixNotification record{};
+  // A full pipe wakes the wait all the same.
+  [[maybe_unused]] const auto n = ::write(writeEnd_, &record, sizeof record);
+}
+
 }  // namespace prnlink

@@ -114,4 +114,8 @@ bool WakeupChannel::wait(std::chrono::milliseconds timeout) {
   return WaitForSingleObject(EventOf(readEnd_), static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
 }
 
+void WakeupChannel::wake() {
+  if (readEnd_ != -1) SetEvent(EventOf(readEnd_));
+}
+
 }  // namespace prnlink

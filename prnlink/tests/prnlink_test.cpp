@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "pty_peer.h"
 #include "velto/cp1252.h"
@@ -127,30 +129,147 @@ TEST_F(CommandLink, APrinterThatRefusesEveryFrameGivesARefusalInWords) {
 }
 
 // Waits a full time-out of one second, then one more exchange.
-TEST_F(CommandLink, ALateReplyIsNeverTakenForTheNextOne) {
-  ASSERT_EQ(AbrePorta(1, 1, 9600), 1);
-  printer = std::thread([this] {
+// The printer takes a command and answers nothing in time: the reply is
+// "no answer", and the link knows an answer may still come.
+void TimeOut(PtyPeer& pty, unsigned char* reply) {
+  std::thread printer([&pty] {
     pty.ReadFrame(3000);
     pty.Write({velto::kACK});  // acknowledged, but no answer in time
   });
-  testing::internal::CaptureStderr();
-  const auto start = Clock::now();
   EnviaComando("\x1b.14N}", reply);
+  printer.join();
+}
+
+TEST_F(CommandLink, ALateReplyIsNeverTakenForTheNextOne) {
+  ASSERT_EQ(AbrePorta(1, 1, 9600), 1);
+  AvisosEmStderr(0);
+  const auto start = Clock::now();
+  TimeOut(pty, reply);
   const auto waited = Clock::now() - start;
-  const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Reply(reply), ".-COM1 sem resposta do ECF em 1 s}");
   EXPECT_GE(waited, std::chrono::milliseconds(950));
   EXPECT_LT(waited, std::chrono::milliseconds(3000));
-  EXPECT_NE(log.find("sem resposta"), std::string::npos) << log;
-  printer.join();
 
-  // The answer to the first command arrives now; the second gets its own.
-  pty.WriteFrame(".+LATE}");
-  pty.Read(1000, 1);
-  Answer(".+0042}");
+  // The slow printer answers the first command only once the next one is on
+  // its way: the link steps in with the speed probe first, and every frame
+  // before its echo is dropped.
+  std::vector<std::string> frames;
+  printer = std::thread([&] {
+    for (const char* answer : {".+LATE}", "*34"}) {
+      if (frames.empty()) {
+        frames.push_back(Text(pty.ReadFrame(3000)));
+        pty.Write({velto::kACK});
+      }
+      pty.WriteFrame(answer);
+      pty.Read(1000, 1);
+    }
+    frames.push_back(Text(pty.ReadFrame(3000)));
+    pty.Write({velto::kACK});
+    pty.WriteFrame(".+0042}");
+    pty.Read(1000, 1);
+  });
+  EnviaComando("\x1b.23}", reply);
+  printer.join();
+  EXPECT_EQ(frames, (std::vector<std::string>{"*34", "\x1b.23}"}));
+  EXPECT_EQ(Reply(reply), ".+0042}");
+
+  // In step again: the next command goes out alone.
+  Answer(".+0043}");
   EnviaComando("\x1b.23}", reply);
   EXPECT_EQ(seen, "\x1b.23}");
-  EXPECT_EQ(Reply(reply), ".+0042}");
+  EXPECT_EQ(Reply(reply), ".+0043}");
+  AvisosEmStderr(1);
+}
+
+TEST_F(CommandLink, WithoutTheProbesEchoTheCommandIsNotSent) {
+  ASSERT_EQ(AbrePorta(1, 1, 9600), 1);
+  TimeOut(pty, reply);
+  // The printer takes the probe and stays silent: the command does not go
+  // out, and the reply says why. Nothing but this line goes to standard
+  // error, and nothing at all once the host reports failures itself.
+  printer = std::thread([this] {
+    seen = Text(pty.ReadFrame(3000));
+    pty.Write({velto::kACK});
+  });
+  testing::internal::CaptureStderr();
+  EnviaComando("\x1b.17}", reply);
+  const std::string log = testing::internal::GetCapturedStderr();
+  printer.join();
+  EXPECT_EQ(seen, "*34");
+  EXPECT_EQ(Reply(reply),
+            ".-COM1 resposta anterior do ECF ainda pendente (sem eco da sincronia em 1 s): comando "
+            "n\xE3o enviado}");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+  // Both echoes come at last: the first puts the link back in step (no
+  // command went out since its probe), and the second, coming once the
+  // command is out, is never taken for its reply.
+  std::vector<std::string> frames;
+  printer = std::thread([&] {
+    frames.push_back(Text(pty.ReadFrame(3000)));
+    pty.Write({velto::kACK});
+    for (const char* answer : {".+LATE}", "*34", "*34"}) {
+      pty.WriteFrame(answer);
+      pty.Read(1000, 1);
+    }
+    frames.push_back(Text(pty.ReadFrame(3000)));
+    pty.Write({velto::kACK});
+    pty.WriteFrame(".+0044}");
+    pty.Read(1000, 1);
+  });
+  AvisosEmStderr(0);
+  testing::internal::CaptureStderr();
+  EnviaComando("\x1b.17}", reply);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  AvisosEmStderr(1);
+  printer.join();
+  EXPECT_EQ(frames, (std::vector<std::string>{"*34", "\x1b.17}"}));
+  EXPECT_EQ(Reply(reply), ".+0044}");
+}
+
+TEST_F(CommandLink, AFrameBeforeTheCommandsAckIsNotItsReply) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  Answer(".+0001}");
+  EnviaComando("\x1b.23}", reply);
+  printer.join();
+  // A block sent again by a printer that has not yet seen the command: on
+  // the line before the command's ACK.
+  printer = std::thread([this] {
+    seen = Text(pty.ReadFrame(3000));
+    pty.WriteFrame(".+0007BLOCK}");
+    pty.Read(1000, 1);
+    pty.Write({velto::kACK});
+    pty.WriteFrame(".+0002}");
+    pty.Read(1000, 1);
+  });
+  AvisosEmStderr(0);
+  EnviaComando("\x1b.23}", reply);
+  AvisosEmStderr(1);
+  EXPECT_EQ(seen, "\x1b.23}");
+  EXPECT_EQ(Reply(reply), ".+0002}");
+}
+
+TEST_F(CommandLink, AnotherHostsReadingIsInterruptedBeforeTheFirstCommand) {
+  // The printer is still sending a block of a reading another host left
+  // open when this one opens the port.
+  pty.WriteFrame(".+0012TAPE LINE}");
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  ASSERT_EQ(pty.Read(3000, 1), Bytes{velto::kACK});  // the link holds it
+  std::vector<std::string> frames;
+  printer = std::thread([&] {
+    for (const char* answer : {".+0013}", "*34", ".+0014}"}) {
+      frames.push_back(Text(pty.ReadFrame(3000)));
+      pty.Write({velto::kACK});
+      pty.WriteFrame(answer);
+      pty.Read(1000, 1);
+    }
+  });
+  AvisosEmStderr(0);
+  EnviaComando("\x1b.23}", reply);
+  AvisosEmStderr(1);
+  printer.join();
+  EXPECT_EQ(frames, (std::vector<std::string>{"\x1b.41N}", "*34", "\x1b.23}"}));
+  EXPECT_EQ(Reply(reply), ".+0014}");
 }
 
 TEST_F(CommandLink, NeverSendsACommandCut) {

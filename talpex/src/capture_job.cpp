@@ -39,12 +39,17 @@ class CommandLineView : public CaptureView {
   void openCaptureView() override {}
   void addCaptureLine(std::string_view) override {}
   void showMessage(std::string_view text) override { messages.emplace_back(text); }
+  // Told when the file is made and again at the end: said once.
   void showEarlierKept(std::string_view keptName) override {
-    if (earlierKept) earlierKept(keptName);
+    if (earlierKept && !toldKept_) earlierKept(keptName);
+    toldKept_ = true;
   }
   std::function<void(std::string_view)> earlierKept;
   void clearStatus() override {}
   void finishCapture() override {}
+
+ private:
+  bool toldKept_ = false;
 };
 
 // The capture file: the day's file the run names, or the one asked for (on
@@ -58,17 +63,27 @@ class OutputFile : public CaptureFile {
                   : fs::path(output).parent_path()),
         block_(block) {}
 
-  // The day's file never replaces an earlier capture of the day; a file named
-  // with -o is the caller's to replace.
-  std::string keepEarlier(const std::string& name, std::string& keptAs) override {
-    if (output_.empty()) return disk_.keepEarlier(name, keptAs);
+  // The day's file never replaces an earlier capture of the day, nor one
+  // another run is writing; a file named with -o is the caller's to
+  // replace (unless a capture is writing it).
+  std::string create(const std::string& name, std::string& keptAs,
+                     std::string& createdAs) override {
+    if (output_ == kStandardOutput) {
+      created_ = output_;
+      return Kept(stdout_.create(output_, keptAs, createdAs));
+    }
+    if (output_.empty()) {
+      std::string error = Kept(disk_.create(name, keptAs, createdAs));
+      created_ = createdAs;
+      return error;
+    }
     keptAs.clear();
-    return {};
+    createdAs = output_;
+    created_ = output_;
+    return Kept(disk_.createReplacing(fs::path(output_).filename().string()));
   }
-  std::string create(const std::string& name) override {
-    const std::string file = output_.empty() ? name : fs::path(output_).filename().string();
-    created_ = output_.empty() ? name : output_;
-    return Kept(target().create(file));
+  std::string pathOf(const std::string& name) const override {
+    return output_.empty() ? disk_.pathOf(name) : output_;
   }
   std::string writeLine(std::string_view line) override {
     std::string error = Kept(target().writeLine(line));
@@ -79,6 +94,7 @@ class OutputFile : public CaptureFile {
 
   const std::string& created() const { return created_; }
   const std::string& error() const { return error_; }
+  const DiskCaptureFile& disk() const { return disk_; }
 
  private:
   std::string Kept(std::string error) {
@@ -197,9 +213,11 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   OutputFile file(request.output, hooks.block);
   CaptureState captureState;
   // Asked to stop: the printer stops its reading, and the run ends here as at
-  // the end of the data; no block received is left out of the file.
+  // the end of the data; no block received is left out of the file. Before
+  // the first block there is nothing to keep: no file is made.
   const auto stop = [&] {
     out.interrupted = true;
+    captureState.cancelled = true;
     if (hooks.interrupt) {
       hooks.interrupt();
     } else {
@@ -221,7 +239,11 @@ CaptureOutcome Capture(const SendFn& send, const CaptureRequest& request, const 
   CaptureIo io{exchange, [] {}, view, file, captureState};
   out.end = CaptureToFile(c.captureMode, std::string(1, c.captureFlag), page, io);
   out.file = file.created();
+  out.path = out.file.empty() ? std::string() : file.pathOf(out.file);
   out.fileError = file.error();
+  out.gone = file.disk().gone();
+  out.lines = file.disk().lines();
+  out.bytes = file.disk().bytes();
   for (const std::string& m : view.messages) out.said += (out.said.empty() ? "" : "; ") + m;
   // The printer's error text, as the reply area shows it after three spaces.
   for (const std::string& e : view.errors)
@@ -251,22 +273,46 @@ ExitCode RunCapture(PrinterLink& link, const CaptureRequest& request, const Cons
   OnInterrupt(nullptr);
   progress.Finish();
 
+  // What the file holds, for the messages that end a run with one.
+  const auto kept = [&out] {
+    return std::to_string(out.lines) + (out.lines == 1 ? " block" : " blocks") + " (" +
+           std::to_string(out.bytes) + " bytes)";
+  };
+  if (!out.gone.empty()) {
+    // A file that is no longer where the run would name it is no result.
+    std::fprintf(stderr,
+                 "talpex: %s is no longer there (%s); the capture stopped after writing %s to it\n",
+                 out.path.c_str(), out.gone.c_str(), kept().c_str());
+    return kFileError;
+  }
   // The file's name on standard output, unless the capture itself went there.
   const bool toStdout = request.output == kStandardOutput;
-  if (!toStdout && (out.end == CaptureEnd::EndOfData || out.end == CaptureEnd::Cancelled ||
-                    out.end == CaptureEnd::PrinterError))
-    std::printf("%s\n", out.file.c_str());
   switch (out.end) {
     case CaptureEnd::EndOfData:
     case CaptureEnd::Cancelled:
-      return out.interrupted ? kInterrupted : kDone;
-    case CaptureEnd::FirstBlockFailed:
+      if (out.file.empty()) {
+        std::fprintf(stderr, "talpex: stopped before the first block: no file was made\n");
+      } else if (!toStdout) {
+        std::printf("%s\n", out.file.c_str());
+      }
+      return out.interrupted ? InterruptCode() : kDone;
     case CaptureEnd::PrinterError:
+      if (!toStdout) std::printf("%s\n", out.file.c_str());
+      [[fallthrough]];
+    case CaptureEnd::FirstBlockFailed:
       std::fprintf(stderr, "talpex: %s\n", out.said.c_str());
       return out.failure == ReplyKind::NoAnswer ? kNoAnswer : kRefused;
     case CaptureEnd::FileError:
-      std::fprintf(stderr, "talpex: %s: %s\n", toStdout ? "standard output" : out.file.c_str(),
-                   out.fileError.c_str());
+      if (toStdout) {
+        std::fprintf(stderr, "talpex: standard output could not take every block (%s)\n",
+                     out.fileError.c_str());
+      } else if (out.lines == 0) {
+        std::fprintf(stderr, "talpex: %s could not be written (%s); no block was kept\n",
+                     out.path.c_str(), out.fileError.c_str());
+      } else {
+        std::fprintf(stderr, "talpex: %s could not take every block (%s); %s kept in it\n",
+                     out.path.c_str(), out.fileError.c_str(), kept().c_str());
+      }
       return kFileError;
     case CaptureEnd::Busy:
     case CaptureEnd::NoSuchMode:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,8 +51,12 @@ struct CaptureOutcome {
   bool interrupted = false;                 // stopped by the hook (".41N}" sent)
   ReplyKind failure = ReplyKind::Accepted;  // what the failing reply was
   std::string file;                         // the file created; empty when none
+  std::string path;                         // its whole path, as messages name it
   std::string fileError;                    // why the file could not be written
-  std::string said;                         // what the run said, one line (UTF-8)
+  std::string gone;         // why the file is no longer under its name; empty while it is
+  std::size_t lines = 0;    // the whole lines (blocks) the file holds
+  std::uint64_t bytes = 0;  // and their bytes
+  std::string said;         // what the run said, one line (UTF-8)
 };
 
 // The capture through send, with the page's checks first. A stop asked for

@@ -15,7 +15,9 @@ constexpr ExitCodeText kCodes[] = {
     {kPortNotOpened, "the port could not be opened"},
     {kFileError, "the capture file could not be written"},
     {kNeverEnded, "the printer never ended a reading (it was told to drop it)"},
-    {kInterrupted, "capture interrupted by Ctrl-C"},
+    {kHungUp, "capture stopped by SIGHUP (the terminal went away; on Windows, its console closed)"},
+    {kInterrupted, "capture stopped by Ctrl-C (SIGINT; on Windows, also Ctrl-Break)"},
+    {kTerminated, "capture stopped by SIGTERM"},
 };
 
 }  // namespace

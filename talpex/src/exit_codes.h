@@ -13,7 +13,9 @@ enum ExitCode : int {
   kPortNotOpened = 4,  // the port could not be opened
   kFileError = 5,      // the capture file could not be created or written
   kNeverEnded = 6,     // the printer never ended a reading (it was told to drop it)
+  kHungUp = 129,       // a capture stopped by SIGHUP (the terminal went away)
   kInterrupted = 130,  // a capture stopped by Ctrl-C (SIGINT)
+  kTerminated = 143,   // a capture stopped by SIGTERM
 };
 
 struct ExitCodeText {

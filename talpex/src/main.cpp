@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/platform.h"
 #include "exit_codes.h"
 #include "subcommands/common_options.h"
 #include "subcommands/subcommands.h"
@@ -58,6 +59,9 @@ int Run(int argc, char** argv) {
 }  // namespace talpex::cli
 
 int main(int argc, char** argv) {
+  // A file-size limit (ulimit -f) fails a write with its reason instead of
+  // ending the program with no word: the capture keeps its whole lines.
+  talpex::FailWritesPastSizeLimit();
   const int code = talpex::cli::Run(argc, argv);
   if (code == talpex::cli::kNoAnswer) talpex::cli::SpeedHint();
   return code;

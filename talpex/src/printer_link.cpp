@@ -49,6 +49,9 @@ PrinterLink::~PrinterLink() {
 
 bool PrinterLink::Open(const LinkOptions& options) {
   options_ = options;
+  // talpex tells every failure itself, in one line that quotes the link's
+  // reason: the link's own lines would say it twice.
+  AvisosEmStderr(0);
   open_ = link_.open(options.port, options.timeout, options.baud);
   return open_;
 }

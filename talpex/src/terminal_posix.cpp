@@ -1,7 +1,7 @@
-// Ctrl-C on POSIX systems: SIGINT is blocked in every thread (the serial
-// library's and the command link's threads are started later and inherit the
-// mask, so no system call of theirs is cut short by it) and one thread of our
-// own waits for it.
+// The stop signals on POSIX systems: SIGINT, SIGTERM and SIGHUP are blocked
+// in every thread (the serial library's and the command link's threads are
+// started later and inherit the mask, so no system call of theirs is cut
+// short by them) and one thread of our own waits for them.
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,18 +15,23 @@ namespace talpex::cli {
 void CatchInterrupt() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   std::thread([set] {
     for (;;) {
       int signal = 0;
-      if (sigwait(&set, &signal) == 0) NoteInterrupt();
+      if (sigwait(&set, &signal) != 0) continue;
+      NoteInterrupt(signal == SIGTERM ? kTerminated : signal == SIGHUP ? kHungUp : kInterrupted);
     }
   }).detach();
 }
 
 bool StderrIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+bool StdinIsTerminal() {
+  return isatty(STDIN_FILENO) == 1;
 }
 
 const char* PortHelp() {

@@ -1,6 +1,8 @@
-// Ctrl-C on Windows: the console calls its control handlers on a thread of
-// their own, for Ctrl-C and Ctrl-Break alike. The first is only noted, for
-// the capture to see between two blocks; the second ends the program at once.
+// The stop events on Windows: the console calls its control handlers on a
+// thread of their own. Ctrl-C and Ctrl-Break are as SIGINT; the console
+// closing, the user logging off and the system shutting down as SIGHUP (the
+// terminal goes away). The first is only noted, for the capture to see
+// between two blocks; the second ends the program at once.
 #include <windows.h>
 
 #include "terminal.h"
@@ -10,9 +12,24 @@ namespace talpex::cli {
 namespace {
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;  // closing, logging off
-  NoteInterrupt();
-  return TRUE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      NoteInterrupt(kInterrupted);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      NoteInterrupt(kHungUp);
+      // The system ends the process as soon as this handler returns: it
+      // waits here while the capture ends (the interruption sent, the file
+      // closed) and the program exits on its own, within the seconds the
+      // system grants.
+      Sleep(INFINITE);
+      return TRUE;
+    default:
+      return FALSE;
+  }
 }
 
 }  // namespace
@@ -35,6 +52,11 @@ bool StderrIsTerminal() {
   if (GetConsoleMode(error, &mode) == 0) return false;
   return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
          SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+bool StdinIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
 }
 
 const char* PortHelp() {

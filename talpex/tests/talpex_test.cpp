@@ -28,6 +28,7 @@
 #include "link/emulator.h"
 #include "page/tests/map_fields.h"
 #include "printer/printer.h"
+#include "talpex_fixture.h"
 #include "tape_state.h"
 #include "test_folder.h"
 #include "velto/cp1252.h"
@@ -42,20 +43,10 @@ using velto::test::ChildProcess;
 
 using velto::test::ReadFile;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
+using talpex::testing::Lines;
+using talpex::testing::Outcome;
+using talpex::testing::Talpex;
 using talpex::testing::WatchedPrinter;
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 class QuietView : public talpex::CaptureView {
  public:
@@ -68,76 +59,6 @@ class QuietView : public talpex::CaptureView {
   void showMessage(std::string_view) override {}
   void clearStatus() override {}
   void finishCapture() override {}
-};
-
-class Talpex : public ::testing::Test {
- protected:
-  static constexpr int kCoupons = 2;
-
-  void SetUp() override {
-    link_ = root_ / "COM1";
-    setenv("CABRIX_COM1", link_.c_str(), 1);
-  }
-  void TearDown() override {
-    FechaPorta(1);
-    if (emulator_) emulator_->Stop();
-    unsetenv("CABRIX_COM1");
-  }
-
-  // Serves the printer of ten closed days and kCoupons coupons (or another).
-  void Serve(std::unique_ptr<velto::emu::Printer> printer = nullptr, bool pace = false,
-             int baud = 9600) {
-    if (emulator_) emulator_->Stop();
-    auto watched = std::make_unique<WatchedPrinter>(printer ? std::move(printer) : Twin());
-    printer_ = watched.get();
-    velto::emu::EmulatorOptions o;
-    o.linkPath = link_.string();
-    o.pace = pace;
-    o.baud = baud;
-    emulator_ = std::make_unique<velto::emu::Emulator>(std::move(watched), o);
-    emulator_->Start();
-  }
-
-  static std::unique_ptr<velto::emu::Printer> Twin() {
-    return velto::test::SequencePrinter(kCoupons);
-  }
-
-  ChildProcess::Options Program(std::vector<std::string> args, const fs::path& folder = {}) {
-    args.insert(args.begin(), TALPEX_PROGRAM);
-    ChildProcess::Options o;
-    o.args = std::move(args);
-    o.folder = folder.string();
-    o.readOutput = true;
-    o.errorFile = (root_ / "stderr.txt").string();
-    return o;
-  }
-
-  Outcome Finish(ChildProcess& child) {
-    Outcome r;
-    while (auto line = child.ReadLine(60s)) r.out += *line + "\n";
-    r.status = child.Wait(60s).status;
-    r.err = ReadFile(root_ / "stderr.txt");
-    return r;
-  }
-
-  Outcome Run(std::vector<std::string> args, const fs::path& folder = {}) {
-    ChildProcess child(Program(std::move(args), folder));
-    return Finish(child);
-  }
-
-  Json RunJson(std::vector<std::string> args) {
-    args.push_back("--json");
-    const Outcome r = Run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return Json::parse(r.out);
-  }
-
-  // The serial library's log goes under the temporary folder.
-  velto::test::TestFolder folder_{"talpex-cli"};
-  fs::path root_ = folder_.path();
-  fs::path link_;
-  std::unique_ptr<velto::emu::Emulator> emulator_;
-  WatchedPrinter* printer_ = nullptr;
 };
 
 // A coupon sold by a shell script made of talpex send lines, seen in the
@@ -506,7 +427,9 @@ TEST_F(Talpex, EverySubcommandHasItsHelp) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find(std::string("talpex ") + sub), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Example:"), std::string::npos);
-    EXPECT_NE(r.out.find("130  capture interrupted"), std::string::npos);
+    for (const char* code : {"129  capture stopped by SIGHUP", "130  capture stopped by Ctrl-C",
+                             "143  capture stopped by SIGTERM"})
+      EXPECT_NE(r.out.find(code), std::string::npos) << code;
   }
   // QX is the default, and the help shows no value of a flag.
   const Outcome help = Run({"--help"});

@@ -33,17 +33,14 @@ QString FromUtf8(std::string_view text) {
 
 }  // namespace
 
-std::string WatchedCaptureFile::keepEarlier(const std::string& name, std::string& keptAs) {
-  return disk_.keepEarlier(name, keptAs);
-}
-
 std::string WatchedCaptureFile::pathOf(const std::string& name) const {
   return disk_.pathOf(name);
 }
 
-std::string WatchedCaptureFile::create(const std::string& name) {
-  path_ = disk_.pathOf(name);
-  const std::string error = disk_.create(name);
+std::string WatchedCaptureFile::create(const std::string& name, std::string& keptAs,
+                                       std::string& createdAs) {
+  const std::string error = disk_.create(name, keptAs, createdAs);
+  path_ = disk_.pathOf(createdAs);
   whole_ = error.empty();
   return error;
 }
@@ -109,9 +106,6 @@ CaptureEnd CaptureWindow::run(int mode, std::string_view flag, Fields& fields) {
     setBusyCursor(0);
     showMessage(e.what());
   }
-  // A capture file that failed leaves the printer in the middle of its
-  // reading: stop it as a refusal does.
-  if (end == CaptureEnd::FileError) host_.send(velto::kInterruptCommand);
   host_.hold(false);
   return end;
 }

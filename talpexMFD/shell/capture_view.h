@@ -53,8 +53,7 @@ struct CaptureHost {
 // and whether it holds every block the view was given.
 class WatchedCaptureFile : public CaptureFile {
  public:
-  std::string keepEarlier(const std::string& name, std::string& keptAs) override;
-  std::string create(const std::string& name) override;
+  std::string create(const std::string& name, std::string& keptAs, std::string& createdAs) override;
   std::string pathOf(const std::string& name) const override;
   std::string writeLine(std::string_view line) override;
   bool close() override;

@@ -45,8 +45,10 @@ struct StandardFiles {
 
 class ChildProgram {
  public:
+  // creationFlags as CreateProcess takes them (CREATE_NEW_PROCESS_GROUP, for
+  // a program that is to get a console control event of its own).
   ChildProgram(const std::string& program, const std::string& args, const std::string& folder,
-               const StandardFiles* files = nullptr) {
+               const StandardFiles* files = nullptr, DWORD creationFlags = 0) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     HANDLE handles[3] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};
@@ -61,7 +63,8 @@ class ChildProgram {
     }
     std::string command = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     started_ = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr,
-                              files != nullptr ? TRUE : FALSE, 0, nullptr, folder.c_str(), &si,
+                              files != nullptr ? TRUE : FALSE, creationFlags, nullptr,
+                              folder.c_str(), &si,
                               &process_) != FALSE;
     if (!started_)
       std::printf("     %s could not be started (%lu)\n", program.c_str(), GetLastError());

@@ -4,6 +4,10 @@
 //
 //   talpex_wine_test.exe        all of it
 //   talpex_wine_test.exe late   against a printer that answers late: exit code 3
+//   talpex_wine_test.exe stops  against a printer at the line's pace: a capture
+//                               ended by force (as Task Manager ends it), then
+//                               each reply the next program gets is its own;
+//                               Ctrl-Break stops a capture as Ctrl-C does
 //
 // The program is started as a console program is, with its standard input,
 // output and error in files.
@@ -150,12 +154,79 @@ void ALateAnswerEndsWith3() {
   Check(o.err.find("no answer") != std::string::npos, "  and says \"no answer\"");
 }
 
+// A capture of the detail tape started in the background, its standard
+// files in the work folder; `flags` for CreateProcess.
+struct Background {
+  explicit Background(const std::string& file, DWORD flags = 0)
+      : files{kWork + "\\stdin.txt", kWork + "\\capture-out.txt", kWork + "\\capture-err.txt"},
+        talpex(OwnFolder() + "\\talpex.exe", "capture 4 -o " + file, kWork, &files, flags) {}
+  // Waits until the file holds `lines` lines; false when the capture ended
+  // or a minute went by first.
+  bool WaitLines(const std::string& path, std::size_t lines) const {
+    for (int i = 0; i < 6000; ++i) {
+      if (LineCount(FileBytes(path)) >= lines) return true;
+      if (talpex.Wait(0)) return false;
+      Sleep(10);
+    }
+    return false;
+  }
+  wine_test::StandardFiles files;
+  wine_test::ChildProgram talpex;
+};
+
+// A capture ended by force in the middle of its reading (TerminateProcess,
+// Windows' SIGKILL): the next program gets each command's own reply, and
+// the batch stops at the refusal. Ctrl-Break stops a capture as Ctrl-C does:
+// code 130, every block received kept, the printer told to stop.
+void StopsInTheMiddleOfACapture() {
+  std::string sale;
+  for (int i = 0; i < 3; ++i) {
+    sale += ".17" + Pad("", 20) + "}\r\n.01" + std::string("7890000000001") + "0001000" +
+            "000000150" + "000000000150" + Pad("CAFE", 24) + "F  }\r\n.1001000000000150}\r\n.12N" +
+            "2" + Pad("", 40) + "1" + Pad("", 40) + Pad("", 6 * 41) + "}\r\n";
+  }
+  CheckCode(Run("send -", sale), 0, "three coupons sold");
+  for (int trial = 0; trial < 5; ++trial) {
+    {
+      Background capture("killed.txt");
+      Check(capture.WaitLines(kWork + "\\killed.txt", 2 + trial),
+            "a capture under way (trial " + std::to_string(trial) + ")");
+    }  // ended by force here
+    const Outcome batch = Run("send .23} .99} .23}");
+    CheckCode(batch, 1, "  then .23} .99} .23} stops at the refusal with 1");
+    const std::size_t second = batch.out.find("\r\n");
+    Check(batch.out.rfind(".+", 0) == 0 && second != std::string::npos &&
+              batch.out.compare(second + 2, 6, ".-0001") == 0 &&
+              LineCount(batch.out) == 2,
+          "  each reply its command's own: the status, then the refusal");
+    if (g_failures > 0) std::printf("     replies: %s\n", batch.out.c_str());
+  }
+
+  const std::string part = kWork + "\\break.txt";
+  std::size_t seen = 0;
+  {
+    Background capture("break.txt", CREATE_NEW_PROCESS_GROUP);
+    Check(capture.WaitLines(part, 3), "a capture under way");
+    seen = LineCount(FileBytes(part));
+    Check(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, capture.talpex.Id()) != FALSE,
+          "Ctrl-Break sent to it");
+    Check(capture.talpex.Wait(5000), "  it ends within 5 s");
+    CheckEq(static_cast<long>(capture.talpex.ExitCode()), 130L, "  with 130");
+  }
+  Check(LineCount(FileBytes(part)) >= seen, "  every block received kept");
+  CheckCode(Run("send .23}"), 0, "  the printer answers the next command");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   CreateDirectoryA(kWork.c_str(), nullptr);
   if (argc > 1 && std::string(argv[1]) == "late") {
     ALateAnswerEndsWith3();
+    return g_failures;
+  }
+  if (argc > 1 && std::string(argv[1]) == "stops") {
+    StopsInTheMiddleOfACapture();
     return g_failures;
   }
   const Outcome version = Run("--version");

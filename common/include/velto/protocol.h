@@ -19,6 +19,12 @@ inline constexpr std::string_view kContinueCommand = "\x1b.++}";
 // with the parameter "N").
 inline constexpr std::string_view kInterruptCommand = "\x1b.41N}";
 
+// The speed probe: the printer answers it with a text that begins with the
+// same three characters, whatever it is doing, and changes nothing. Its answer is the one reply
+// that can be told from every other, so it also marks where the printer's
+// answers to earlier commands end.
+inline constexpr std::string_view kSpeedProbe = "*34";
+
 // The printer's end-of-data reply of a block-wise reading.
 inline constexpr std::string_view kEndOfDataReply = ".]}";
 

@@ -208,7 +208,8 @@ TEST_F(CaptureRun, FileThatCannotBeCreatedEndsTheRunWithTheSystemError) {
   fs::create_directory(CapturePath());
   replies_ = {Block("A"), Block("B")};
   EXPECT_EQ(Run(), CaptureEnd::FileError);
-  EXPECT_EQ(sent_, std::vector<std::string>{kFirstCommand});
+  // The printer is left in no reading.
+  EXPECT_EQ(sent_, (std::vector<std::string>{kFirstCommand, kInterrupt}));
   EXPECT_EQ(view_.messages, std::vector<std::string>{CapturePath().string() + ": " +
                                                      velto::SystemErrorText(kFolderOpenError)});
   EXPECT_EQ(view_.captureView, std::vector<std::string>{"   A"});  // nothing received is lost
@@ -224,7 +225,7 @@ TEST_F(CaptureRun, FileThatCannotBeWrittenEndsTheRunWithTheSystemError) {
   fs::create_symlink("/dev/full", CapturePath());
   replies_ = {Block("A"), Block("B")};
   EXPECT_EQ(Run(), CaptureEnd::FileError);
-  EXPECT_EQ(sent_, std::vector<std::string>{kFirstCommand});
+  EXPECT_EQ(sent_, (std::vector<std::string>{kFirstCommand, kInterrupt}));
   EXPECT_EQ(view_.messages, std::vector<std::string>{CapturePath().string() + ": " +
                                                      velto::SystemErrorText(ENOSPC)});
   EXPECT_EQ(view_.busy, (std::vector<int>{1, 0}));

@@ -150,20 +150,28 @@ INSTANTIATE_TEST_SUITE_P(Host, ResendTest,
                                            HostAnswer{"Silent", std::nullopt}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-TEST_F(EmulatorTest, TakesAFrameWhileItsReplyAwaitsTheAck) {
-  StartEmulator();
+// A host sends a command only once it is done with the last reply: a
+// command in place of the reply's ACK (the host that had it went away, or
+// the ACK was lost on the line) makes the printer drop that reply, which is
+// never sent again into the new exchange.
+TEST_F(EmulatorTest, ACommandInPlaceOfTheAckDropsTheReply) {
+  auto options = Fast();
+  options.ackTimeout = 300ms;
+  StartEmulator(options);
   auto host = Connect();
   host->SendFrame("\x1b.13}");
   ASSERT_EQ(host->ReadByte(1s), kACK);
   EXPECT_EQ(TextOf(host->ReadFrame(1s)), ".+.13}");
-  // Before acknowledging that reply the host sends its next command.
   host->SendFrame("\x1b.++}");
   EXPECT_EQ(host->ReadByte(1s), kACK);
-  host->SendByte(kACK);
   EXPECT_EQ(TextOf(host->ReadFrame(1s)), ".+.++}");
   host->SendByte(kACK);
-  EXPECT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 2; }));
-  EXPECT_EQ(emulator->Stats().replyFrames, 2u);
+  EXPECT_TRUE(StatsReach([](const auto& s) { return s.repliesAcked == 1; }));
+  // Well past the answer time: the dropped reply is not sent again.
+  EXPECT_TRUE(host->ReadUntilQuiet(900ms).empty());
+  const auto stats = emulator->Stats();
+  EXPECT_EQ(stats.replyFrames, 2u);
+  EXPECT_EQ(stats.repliesAbandoned, 1u);
 }
 
 TEST_F(EmulatorTest, AHostAtAnotherSpeedGetsNoAnswer) {

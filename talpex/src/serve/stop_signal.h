@@ -1,4 +1,6 @@
-// The service ends on SIGTERM (systemd, kill) or SIGINT (Ctrl-C).
+// The service ends on SIGTERM (systemd, kill), SIGINT (Ctrl-C) or SIGHUP (the
+// remote shell it was started from dropped): a capture under way stops after
+// its block, the printer told to drop its reading.
 #pragma once
 
 namespace talpex::serve {

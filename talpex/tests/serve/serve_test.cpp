@@ -1,5 +1,7 @@
 // talpex serve as point-of-sale programs meet it: the API, its readings,
 // captures and event streams, the access rules and the bad requests.
+#include <random>
+
 #include "serve_fixture.h"
 
 namespace talpex::serve::testing {
@@ -537,6 +539,107 @@ TEST_F(Serve, BadRequestsAreTurnedAwayWithAReason) {
   EXPECT_EQ(stall["other_status"], 200);
   EXPECT_LT(stall["other_seconds"].get<double>(), 5.0);
   EXPECT_LT(stall["stalled_closed_after"].get<double>(), 30.0);
+}
+
+// The replies the printer gave to its last `n` commands, and those commands.
+std::vector<std::pair<std::string, std::string>> LastExchanges(const WatchedPrinter& printer,
+                                                               std::size_t n) {
+  const std::vector<std::string> commands = printer.commands();
+  const std::vector<std::string> replies = printer.replies();
+  std::vector<std::pair<std::string, std::string>> last;
+  for (std::size_t i = std::min(commands.size(), replies.size()) - n;
+       i < std::min(commands.size(), replies.size()); ++i)
+    last.emplace_back(commands[i], replies[i]);
+  return last;
+}
+
+// Killed with SIGKILL in the middle of a capture at a random moment and
+// started again, the service gets each command's own reply: the printer's
+// reading left open does not shift them. The batch stops at the refusal.
+TEST_F(Serve, StartedAgainAfterSIGKILLMidCaptureEachReplyIsItsCommands) {
+  Emulate(/*pace=*/true, /*coupons=*/8);
+  std::random_device seeds;
+  const unsigned seed = seeds();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    Start();
+    printer_->ForgetBlocks();
+    const Answer started = Curl({"-H", "Content-Type: application/json", "--data-binary",
+                                 R"({"mode": 4})", base_ + "/v1/captures"});
+    ASSERT_EQ(started.status, 202) << started.body;
+    ASSERT_TRUE(printer_->WaitBlocks(std::uniform_int_distribution(1, 4)(random)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution(0, 50000)(random)));
+    EXPECT_EQ(Stop(SIGKILL), 128 + SIGKILL);
+
+    Start();
+    const Answer batch = Command(Json::array({".23}", ".99}", ".23}"}));
+    ASSERT_EQ(batch.status, 200) << batch.body;
+    const Json results = batch.json()["results"];
+    const auto last = LastExchanges(*printer_, 2);
+    ASSERT_EQ(results.size(), 2u) << batch.body;
+    EXPECT_EQ(last[0].first, "\x1b.23}");
+    EXPECT_EQ(last[1].first, "\x1b.99}");
+    EXPECT_EQ(results[0]["reply"], last[0].second);
+    EXPECT_EQ(results[1]["reply"], last[1].second);
+    EXPECT_TRUE(results[0]["accepted"]);
+    EXPECT_FALSE(results[1]["accepted"]);
+    EXPECT_EQ(Stop(), 0);
+    if (HasFailure()) return;
+  }
+}
+
+// SIGTERM or SIGHUP while a capture runs: the capture stops, the printer is
+// told to drop its reading, every block received is in the file, and the
+// service ends cleanly.
+TEST_F(Serve, AStopSignalEndsACaptureCleanly) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    if (emulator_) emulator_->Stop();
+    Emulate(/*pace=*/true, /*coupons=*/8);
+    Start();
+    const Answer started = Curl({"-H", "Content-Type: application/json", "--data-binary",
+                                 R"({"mode": 4})", base_ + "/v1/captures"});
+    ASSERT_EQ(started.status, 202) << started.body;
+    ASSERT_TRUE(printer_->WaitBlocks(3));
+    EXPECT_EQ(Stop(signal), 0) << ReadFile(root_ / "service.err");
+    EXPECT_EQ(printer_->last(), "\x1b.41N}");
+    const std::string file =
+        ReadFile(root_ / "captures" /
+                 ("capture-" + std::to_string(started.json()["id"].get<int>()) + ".VLT"));
+    EXPECT_EQ(static_cast<int>(std::count(file.begin(), file.end(), '\n')), printer_->blocks());
+  }
+}
+
+// A printer slower than the time-out: the command is "no answer", never
+// another's reply; while its reply may still come no command is sent (the
+// service steps in with the speed probe first), and once the printer keeps
+// up again each reply is its command's own.
+TEST_F(Serve, ALateReplyNeverBecomesTheNextCommands) {
+  Emulate();
+  Start({"--timeout", "1"});
+  emulator_->SetFaults({.replyDelayMs = 2500});
+  const Answer opened = Command(".17" + std::string(20, ' ') + "}");
+  EXPECT_EQ(opened.status, 503) << opened.body;
+  const Answer meanwhile = Command(".23}");
+  EXPECT_EQ(meanwhile.status, 503) << meanwhile.body;
+  EXPECT_NE(meanwhile.body.find("sincronia"), std::string::npos) << meanwhile.body;
+  const std::vector<std::string> given = printer_->commands();
+  EXPECT_EQ(std::count(given.begin(), given.end(), "\x1b.23}"), 0);
+
+  emulator_->SetFaults({});
+  const Answer status = Command(".23}");
+  ASSERT_EQ(status.status, 200) << status.body;
+  EXPECT_EQ(status.json()["reply"], LastExchanges(*printer_, 1)[0].second);
+  const Answer totals = Curl({base_ + "/v1/readings/totals?type=1"});
+  ASSERT_EQ(totals.status, 200) << totals.body;
+  EXPECT_EQ(LastExchanges(*printer_, 1)[0].first, "\x1b.271}");
+  EXPECT_EQ(totals.json()["reply"], LastExchanges(*printer_, 1)[0].second);
+  const Json journal = Journal();
+  EXPECT_EQ(journal[0]["outcome"], "no answer");
+  EXPECT_EQ(journal[1]["outcome"], "no answer");
 }
 
 }  // namespace
