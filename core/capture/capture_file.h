@@ -79,8 +79,7 @@ class DiskCaptureFile : public CaptureFile {
 class StreamCaptureFile : public CaptureFile {
  public:
   explicit StreamCaptureFile(std::FILE* stream) : stream_(stream) {}
-  std::string create(const std::string& name, std::string& keptAs,
-                     std::string& createdAs) override;
+  std::string create(const std::string& name, std::string& keptAs, std::string& createdAs) override;
   std::string writeLine(std::string_view line) override;
   bool close() override;
 

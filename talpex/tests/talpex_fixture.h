@@ -71,7 +71,7 @@ class Talpex : public ::testing::Test {
   }
 
   velto::test::ChildProcess::Options Program(std::vector<std::string> args,
-                                              const std::filesystem::path& folder = {}) {
+                                             const std::filesystem::path& folder = {}) {
     args.insert(args.begin(), TALPEX_PROGRAM);
     velto::test::ChildProcess::Options o;
     o.args = std::move(args);

@@ -414,7 +414,8 @@ TEST_F(Talpex, CaptureWithOutputDashGoesToStandardOutput) {
   ChildProcess child(o);
   const Outcome full = Finish(child);
   EXPECT_EQ(full.status, 5) << full.err;
-  EXPECT_EQ(full.err.rfind("talpex: standard output: ", 0), 0u) << full.err;
+  EXPECT_EQ(full.err.rfind("talpex: standard output could not take every block (", 0), 0u)
+      << full.err;
   EXPECT_EQ(Lines(full.err).size(), 1u) << full.err;
 }
 

@@ -64,8 +64,7 @@ class ChildProgram {
     std::string command = "\"" + program + "\"" + (args.empty() ? "" : " " + args);
     started_ = CreateProcessA(program.c_str(), command.data(), nullptr, nullptr,
                               files != nullptr ? TRUE : FALSE, creationFlags, nullptr,
-                              folder.c_str(), &si,
-                              &process_) != FALSE;
+                              folder.c_str(), &si, &process_) != FALSE;
     if (!started_)
       std::printf("     %s could not be started (%lu)\n", program.c_str(), GetLastError());
     for (HANDLE h : handles) {

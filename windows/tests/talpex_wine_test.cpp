@@ -196,8 +196,7 @@ void StopsInTheMiddleOfACapture() {
     CheckCode(batch, 1, "  then .23} .99} .23} stops at the refusal with 1");
     const std::size_t second = batch.out.find("\r\n");
     Check(batch.out.rfind(".+", 0) == 0 && second != std::string::npos &&
-              batch.out.compare(second + 2, 6, ".-0001") == 0 &&
-              LineCount(batch.out) == 2,
+              batch.out.compare(second + 2, 6, ".-0001") == 0 && LineCount(batch.out) == 2,
           "  each reply its command's own: the status, then the refusal");
     if (g_failures > 0) std::printf("     replies: %s\n", batch.out.c_str());
   }

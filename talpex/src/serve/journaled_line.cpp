@@ -36,8 +36,8 @@ Exchanged JournaledLine::Exchange(std::string_view command, const std::string& c
   try {
     // The entry is on disk before the command goes out: whatever happens
     // next, the journal holds what the printer may have run.
-    sent =
-        port_.Send(command, [&] { entry = journal_.Sent(client, source, cli::ShownCommand(command), key); });
+    sent = port_.Send(
+        command, [&] { entry = journal_.Sent(client, source, cli::ShownCommand(command), key); });
   } catch (const std::runtime_error& e) {
     x.journalError = e.what();
     x.notSent = std::string(e.what()) + "; the command was not sent";
