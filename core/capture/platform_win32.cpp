@@ -107,9 +107,10 @@ bool CloseHeld(HeldFile file) {
 
 void FailWritesPastSizeLimit() {
   // Windows has no such signal: a write past a limit fails as a write.
+}
 
-  void WriteBytesAsTheyAre(std::FILE * stream) {
-    _setmode(_fileno(stream), _O_BINARY);
-  }
+void WriteBytesAsTheyAre(std::FILE* stream) {
+  _setmode(_fileno(stream), _O_BINARY);
+}
 
 }  // namespace talpex
