@@ -6,8 +6,7 @@
 //   talpex_wine_test.exe late   against a printer that answers late: exit code 3
 //   talpex_wine_test.exe stops  against a printer at the line's pace: a capture
 //                               ended by force (as Task Manager ends it), then
-//                               each reply the next program gets is its own;
-//                               Ctrl-Break stops a capture as Ctrl-C does
+//                               each reply the next program gets is its own
 //
 // The program is started as a console program is, with its standard input,
 // output and error in files.
@@ -176,8 +175,11 @@ struct Background {
 
 // A capture ended by force in the middle of its reading (TerminateProcess,
 // Windows' SIGKILL): the next program gets each command's own reply, and
-// the batch stops at the refusal. Ctrl-Break stops a capture as Ctrl-C does:
-// code 130, every block received kept, the printer told to stop.
+// the batch stops at the refusal, and the printer answers the next command.
+// (Ctrl-Break is not shown here: Wine delivers no console event to a program
+// that shares no console with its sender; talpex_interrupt_under_wine.sh shows
+// Ctrl-C, which Wine delivers from SIGINT, and Ctrl-Break runs the same
+// handler.)
 void StopsInTheMiddleOfACapture() {
   std::string sale;
   for (int i = 0; i < 3; ++i) {
@@ -201,18 +203,6 @@ void StopsInTheMiddleOfACapture() {
     if (g_failures > 0) std::printf("     replies: %s\n", batch.out.c_str());
   }
 
-  const std::string part = kWork + "\\break.txt";
-  std::size_t seen = 0;
-  {
-    Background capture("break.txt", CREATE_NEW_PROCESS_GROUP);
-    Check(capture.WaitLines(part, 3), "a capture under way");
-    seen = LineCount(FileBytes(part));
-    Check(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, capture.talpex.Id()) != FALSE,
-          "Ctrl-Break sent to it");
-    Check(capture.talpex.Wait(5000), "  it ends within 5 s");
-    CheckEq(static_cast<long>(capture.talpex.ExitCode()), 130L, "  with 130");
-  }
-  Check(LineCount(FileBytes(part)) >= seen, "  every block received kept");
   CheckCode(Run("send .23}"), 0, "  the printer answers the next command");
 }
 
