@@ -93,6 +93,42 @@ TEST_F(CommandLink, SendsACommandAndGivesBackTheReply) {
   EXPECT_EQ(Reply(reply), ".----- nenhuma porta aberta: comando n\xE3o enviado}");
 }
 
+// On a line with nothing left on it a session puts on the wire its commands'
+// frames and the acknowledgements of their replies, and nothing else: no
+// probe at the open, none between commands, none at the close.
+TEST_F(CommandLink, AnOrdinarySessionPutsOnlyItsFramesAndAcksOnTheWire) {
+  ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
+  const std::string commands[] = {"\x1b.23}", "\x1b.271}"};
+  Bytes wire;
+  printer = std::thread([this, &wire] {
+    for (const char* answer : {".+0001}", ".+0002}"}) {
+      Bytes frame = pty.ReadFrame(5000, &wire);
+      wire.insert(wire.end(), frame.begin(), frame.end());
+      pty.Write({velto::kACK});
+      pty.WriteFrame(answer);
+      const Bytes ack = pty.Read(5000, 1);
+      wire.insert(wire.end(), ack.begin(), ack.end());
+    }
+  });
+  EnviaComando(commands[0].c_str(), reply);
+  EXPECT_EQ(Reply(reply), ".+0001}");
+  EnviaComando(commands[1].c_str(), reply);
+  EXPECT_EQ(Reply(reply), ".+0002}");
+  printer.join();
+  FechaPorta(1);
+  // What the link wrote before it closed is in the pseudo-terminal already.
+  const Bytes rest = pty.Read(100);
+  wire.insert(wire.end(), rest.begin(), rest.end());
+
+  Bytes expected;
+  for (const std::string& command : commands) {
+    const Bytes frame = velto::BuildFrame(cabrix::testing::B(command));
+    expected.insert(expected.end(), frame.begin(), frame.end());
+    expected.push_back(velto::kACK);
+  }
+  EXPECT_EQ(wire, expected);
+}
+
 TEST_F(CommandLink, KeepsTheFirst255CharactersOfALongerReply) {
   ASSERT_EQ(AbrePorta(1, 2, 9600), 1);
   const std::string answer = ".+" + std::string(296, 'x') + "ab}";
