@@ -92,14 +92,8 @@ void PortKeeper::Run() {
     const bool open = health_.open;
     lock.unlock();
     if (open) {
-      std::string why;
-      if (network_) {
-        why = NetworkLoss();
-      } else if (const std::string now = DeviceIdentity(device_); now != identity_) {
-        why = device_ + (now.empty() ? " is gone" : " is another device now");
-      }
-      if (!why.empty()) {
-        Lose("COM" + std::to_string(options_.port) + " lost: " + why);
+      if (const std::string why = GoneWhy(); !why.empty()) {
+        Lose(why);
         nextTry = Clock::now();
         retry = 250ms;
       }
@@ -113,9 +107,20 @@ void PortKeeper::Run() {
   }
 }
 
+std::string PortKeeper::GoneWhy() const {
+  std::string why;
+  if (network_) {
+    why = NetworkLoss();
+  } else if (const std::string now = DeviceIdentity(device_); now != identity_) {
+    why = device_ + (now.empty() ? " is gone" : " is another device now");
+  }
+  return why.empty() ? why : "COM" + std::to_string(options_.port) + " lost: " + why;
+}
+
 void PortKeeper::Lose(const std::string& why) {
   {
     std::lock_guard lock(mutex_);
+    if (!health_.open) return;  // seen lost already
     health_.open = false;
     health_.answering = false;
     health_.lostSince = UtcNow();
@@ -166,24 +171,48 @@ bool PortKeeper::Reopen() {
 
 PortKeeper::Sent PortKeeper::Send(std::string_view command, const std::function<void()>& before) {
   Sent s;
-  std::lock_guard link(linkMutex_);
-  bool open = false;
+  std::string gone;
   {
-    std::lock_guard lock(mutex_);
-    open = health_.open;
+    std::lock_guard link(linkMutex_);
+    bool open = false;
+    {
+      std::lock_guard lock(mutex_);
+      open = health_.open;
+    }
+    // A port seen lost is not used, even before its link is closed.
+    if (!link_ || !open) {
+      s.why = LostWhy();
+      return s;
+    }
+    // Nor one whose device went since the watch last looked: the command
+    // would go to a device that is no longer there.
+    gone = GoneWhy();
+    if (gone.empty()) {
+      before();
+      s.sent = true;
+      s.reply = link_->Send(command);
+      return s;
+    }
   }
-  // A port seen lost is not used, even before its link is closed.
-  if (!link_ || !open) {
-    s.why = LostWhy();
-    return s;
-  }
-  before();
-  s.sent = true;
-  s.reply = link_->Send(command);
+  Lose(gone);
+  s.why = LostWhy();
   return s;
 }
 
+void PortKeeper::LoseIfGone() {
+  std::string gone;
+  {
+    std::lock_guard link(linkMutex_);
+    std::lock_guard lock(mutex_);
+    if (link_ && health_.open) gone = GoneWhy();
+  }
+  if (!gone.empty()) Lose(gone);
+}
+
 bool PortKeeper::AwaitOpen(std::chrono::milliseconds wait, std::string& why) {
+  // A device gone since the watch last looked is waited for as the watch
+  // would have: the port is lost now, and opened again when it is back.
+  LoseIfGone();
   std::unique_lock lock(mutex_);
   if (changed_.wait_for(lock, wait, [&] { return health_.open || stopping_; }) && health_.open)
     return true;

@@ -69,8 +69,14 @@ class PortKeeper {
 
  private:
   void Run();
-  // The port is gone: why. Journaled, told, and the link closed.
+  // Why the port is gone ("" while its device is the one opened, or its
+  // connection on the network holds). Called by the watch, or with the
+  // link held.
+  std::string GoneWhy() const;
+  // The port is gone: why. Journaled, told, and the link closed; once for
+  // a loss, whoever sees it first.
   void Lose(const std::string& why);
+  void LoseIfGone();
   // Opens the port again; true when it is back.
   bool Reopen();
   std::string LostWhy() const;

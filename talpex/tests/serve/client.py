@@ -276,16 +276,20 @@ def hold(base, addresses, each, seconds):
 
 
 def await_idle(base, idle):
-    """Until the service counts this many idle connections (the one asking
-    is busy with its own request)."""
+    """Until the service counts this many idle connections. It is asked on
+    one connection of its own, busy while it asks, so that no earlier
+    asker of ours that the service has not yet seen go is counted."""
     until = time.monotonic() + 60
-    while time.monotonic() < until:
-        c = connection(base)
-        c.request("GET", "/v1/health")
-        counted = json.loads(c.getresponse().read())["connections"]
+    c = connection(base)
+    try:
+        while time.monotonic() < until:
+            c.request("GET", "/v1/health")
+            counted = json.loads(c.getresponse().read())["connections"]
+            if counted["idle"] == idle:
+                return
+    finally:
         c.close()
-        if counted["idle"] == idle:
-            return
+    raise RuntimeError(f"the service counts {counted} connections, never {idle} idle")
 
 
 def cap(base, each):
@@ -302,9 +306,14 @@ def cap(base, each):
         s.sendall(b"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
         return read_answer(s)[0]
 
-    held = [connect("127.0.0.9") for _ in range(each)]
-    statuses = [ask(s) for s in held]
-    await_idle(base, each)
+    # Idle in this order as the service sees them: each one is answered and
+    # waits for its next request before the next one connects.
+    held = []
+    statuses = []
+    for n in range(each):
+        held.append(connect("127.0.0.9"))
+        statuses.append(ask(held[-1]))
+        await_idle(base, n + 1)
     newest = connect("127.0.0.9")
     statuses.append(ask(newest))
     # The oldest idle one made room; the others are open.

@@ -2,10 +2,12 @@
 // at random moments of a burst of commands misses none the printer ran; a
 // retried request with an Idempotency-Key never reaches the printer twice;
 // captures are known after a restart, finished or cut.
+#include <algorithm>
 #include <cstdio>
 #include <random>
 
 #include "serve_fixture.h"
+#include "velto/protocol.h"
 
 namespace talpex::serve::testing {
 namespace {
@@ -45,29 +47,61 @@ TEST_F(Serve, KilledAtRandomInABurstTheJournalHoldsEveryCommandThePrinterRan) {
   }
   Start();
   const Json journal = AllJournal();
-  const std::vector<std::string> ran = printer_->commands();
-  EXPECT_EQ(emulator_->Stats().commands, ran.size());
-  std::size_t next = 0;
-  int unknown = 0;
+  const std::vector<std::string> all = printer_->commands();
+  EXPECT_EQ(emulator_->Stats().commands, all.size());
+  // What the command link sends of its own when it opens onto a printer a
+  // killed service left mid-reply (the interruption, the speed probe) is
+  // not a till's command.
+  std::vector<std::string> ran;
+  for (const std::string& c : all)
+    if (c != velto::kInterruptCommand && !c.starts_with(velto::kSpeedProbe)) ran.push_back(c);
   for (const Json& e : journal) {
     ASSERT_EQ(e["kind"], "command") << e;
     ASSERT_FALSE(e["outcome"].is_null()) << e;  // every entry settled at the start
-    if (next < ran.size() && ran[next] == "\x1b" + e["command"].get<std::string>()) {
-      ++next;
-      unknown += e["outcome"] == "outcome unknown" ? 1 : 0;
-      continue;
-    }
-    // Written before it went out, and never out: only a kill does that.
-    EXPECT_EQ(e["outcome"], "outcome unknown") << e;
-    ++unknown;
   }
-  EXPECT_EQ(next, ran.size()) << "commands the printer ran that the journal lacks, from "
-                              << (next < ran.size() ? ran[next] : "");
+  // The journal's entries are the printer's commands in its order, each
+  // once, except that an entry cut by a kill ("outcome unknown": written
+  // before it went out) may have reached the printer or not. Which ones did
+  // is found over the whole journal, as the same text may come again right
+  // after a kill.
+  const std::size_t n = journal.size(), m = ran.size();
+  std::vector<std::string> sent(n);
+  std::vector<char> unsure(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    sent[i] = "\x1b" + journal[i]["command"].get<std::string>();
+    unsure[i] = journal[i]["outcome"] == "outcome unknown";
+  }
+  // reach[i][j]: the first i entries account for the first j commands.
+  std::vector<std::vector<char>> reach(n + 1, std::vector<char>(m + 1, 0));
+  reach[0][0] = 1;
+  std::size_t furthest = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j <= m; ++j) {
+      if (!reach[i][j]) continue;
+      furthest = i;
+      if (unsure[i]) reach[i + 1][j] = 1;
+      if (j < m && ran[j] == sent[i]) reach[i + 1][j + 1] = 1;
+    }
+  if (!reach[n][m]) {
+    std::size_t i = reach[n] == std::vector<char>(m + 1, 0) ? furthest : n;
+    std::size_t j = 0;
+    while (j <= m && !reach[i][j]) ++j;
+    std::string around;
+    for (std::size_t k = 0; k < 8; ++k)
+      around += "\n  entry " +
+                (i + k < n ? journal[i + k]["command"].get<std::string>() + " " +
+                                 journal[i + k]["outcome"].get<std::string>()
+                           : std::string("none")) +
+                "   printer " + (j + k < m ? ran[j + k].substr(1) : std::string("none"));
+    ADD_FAILURE() << "the journal is not the printer's commands from entry " << i << " and command "
+                  << j << " on:" << around;
+  }
+  const auto unknown = std::count(unsure.begin(), unsure.end(), 1);
   EXPECT_LE(unknown, kKills);
   std::printf(
-      "MEASURED: %d kills in a burst: the printer ran %zu commands, the journal holds %zu "
-      "entries, %d of them \"outcome unknown\"\n",
-      kKills, ran.size(), journal.size(), unknown);
+      "MEASURED: %d kills in a burst: the printer ran %zu commands (and %zu of the link's own), "
+      "the journal holds %zu entries, %td of them \"outcome unknown\"\n",
+      kKills, ran.size(), all.size() - ran.size(), journal.size(), unknown);
 }
 
 // A sale retried with its Idempotency-Key after the connection broke gets
